@@ -1,0 +1,1 @@
+//! Compiler-level tests of the derives live in `tests/`; fixtures in `ui/`.

@@ -1,0 +1,61 @@
+//! Well-formed items of every shape accept both derives.
+
+#![allow(dead_code)]
+
+use std::borrow::Cow;
+use std::marker::PhantomData;
+use vekta::{Deserialize, Serialize};
+
+#[derive(Serialize, Deserialize)]
+struct Unit;
+
+#[derive(Serialize, Deserialize)]
+struct Newtype(u32);
+
+#[derive(Serialize, Deserialize)]
+struct Tuple(u8, String, Vec<i64>);
+
+#[derive(Serialize, Deserialize)]
+struct Named {
+    id: u64,
+    name: String,
+    tags: Vec<String>,
+}
+
+#[derive(Serialize, Deserialize)]
+struct Empty {}
+
+#[derive(vekta_derive::Serialize, vekta_derive::Deserialize)]
+pub struct Generic<'a, T: Clone, const N: usize>
+where
+    T: Default,
+{
+    pub(crate) items: [T; N],
+    text: Cow<'a, str>,
+    marker: PhantomData<&'a T>,
+}
+
+#[derive(Serialize, Deserialize)]
+enum Shape {
+    Unit,
+    Newtype(f64),
+    Tuple(i32, i32),
+    Struct { width: u32, height: u32 },
+}
+
+#[derive(Serialize, Deserialize)]
+enum NoVariants {}
+
+/// A doc comment and other attributes pass through untouched.
+#[derive(Serialize, Deserialize, Clone, Debug)]
+#[repr(C)]
+struct Documented {
+    /// The field's doc comment.
+    r#type: u8,
+}
+
+#[test]
+fn derived_items_compile() {
+    let _ = (Unit, Newtype(1), Tuple(1, String::new(), Vec::new()), Shape::Unit);
+    let _ = Documented { r#type: 1 }.clone();
+}
