@@ -1,3 +1,4 @@
+#![allow(clippy::identity_op)] // field counts are written as sums, as the derive writes them
 //! The runtime helpers as derived impls call them.
 //!
 //! The impls below are written the way `#[derive(Serialize)]` expands them
