@@ -1,0 +1,212 @@
+//! What the internal-tag and flatten helpers accept as content, and how they
+//! refuse the rest.
+
+use std::collections::BTreeMap;
+
+use vekta::__private::ser::{serialize_tagged_newtype, FlatMapSerializer};
+use vekta::ser::{SerializeMap, SerializeStruct, SerializeStructVariant};
+use vekta::{Serialize, Serializer};
+use vekta_test::{assert_ser_tokens, assert_ser_tokens_error, Token};
+
+/// The internally tagged newtype variant `E::V` (tag `"t"`, name `"v"`)
+/// holding `T`.
+struct Tagged<T>(T);
+
+impl<T: Serialize> Serialize for Tagged<T> {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        serialize_tagged_newtype(serializer, "E", "V", "t", "v", &self.0)
+    }
+}
+
+/// A struct whose only field is `T`, flattened.
+struct Flat<T>(T);
+
+impl<T: Serialize> Serialize for Flat<T> {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        let mut map = serializer.serialize_map(None)?;
+        self.0.serialize(FlatMapSerializer(&mut map))?;
+        map.end()
+    }
+}
+
+struct Marker;
+
+impl Serialize for Marker {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        serializer.serialize_unit_struct("Marker")
+    }
+}
+
+struct Wrapper<T>(T);
+
+impl<T: Serialize> Serialize for Wrapper<T> {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        serializer.serialize_newtype_struct("Wrapper", &self.0)
+    }
+}
+
+/// `struct Point { x: u8, #[vekta(skip_serializing_if = "is_zero")] y: u8 }`
+struct Point {
+    x: u8,
+    y: u8,
+}
+
+impl Serialize for Point {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        let mut state = serializer.serialize_struct("Point", 1 + usize::from(self.y != 0))?;
+        state.serialize_field("x", &self.x)?;
+        if self.y != 0 {
+            state.serialize_field("y", &self.y)?;
+        } else {
+            state.skip_field("y")?;
+        }
+        state.end()
+    }
+}
+
+/// `enum Toggle { On { level: u8, #[vekta(skip_serializing_if = "is_zero")] boost: u8 } }`
+struct On {
+    level: u8,
+    boost: u8,
+}
+
+impl Serialize for On {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        let len = 1 + usize::from(self.boost != 0);
+        let mut state = serializer.serialize_struct_variant("Toggle", 0, "On", len)?;
+        state.serialize_field("level", &self.level)?;
+        if self.boost != 0 {
+            state.serialize_field("boost", &self.boost)?;
+        } else {
+            state.skip_field("boost")?;
+        }
+        state.end()
+    }
+}
+
+fn tag_map(len: usize) -> Vec<Token> {
+    vec![Token::Map { len: Some(len) }, Token::Str("t"), Token::Str("v")]
+}
+
+#[test]
+fn tagged_newtype_of_unit_like_content_writes_only_the_tag() {
+    let mut unit = tag_map(1);
+    unit.push(Token::MapEnd);
+    assert_ser_tokens(&Tagged(()), &unit);
+    assert_ser_tokens(
+        &Tagged(Marker),
+        &[Token::Struct { name: "Marker", len: 1 }, Token::Str("t"), Token::Str("v"), Token::StructEnd],
+    );
+}
+
+#[test]
+fn tagged_newtype_looks_through_newtype_structs() {
+    assert_ser_tokens(
+        &Tagged(Wrapper(Point { x: 1, y: 2 })),
+        &[
+            Token::Struct { name: "Point", len: 3 },
+            Token::Str("t"),
+            Token::Str("v"),
+            Token::Str("x"),
+            Token::U8(1),
+            Token::Str("y"),
+            Token::U8(2),
+            Token::StructEnd,
+        ],
+    );
+}
+
+#[test]
+fn tagged_newtype_keeps_the_skipped_fields_of_its_content() {
+    assert_ser_tokens(
+        &Tagged(Point { x: 1, y: 0 }),
+        &[
+            Token::Struct { name: "Point", len: 2 },
+            Token::Str("t"),
+            Token::Str("v"),
+            Token::Str("x"),
+            Token::U8(1),
+            Token::SkipField("y"),
+            Token::StructEnd,
+        ],
+    );
+    // A struct variant is buffered before it is written as the entry's
+    // value; the skip survives the buffering.
+    let mut expected = tag_map(2);
+    expected.extend([
+        Token::Str("On"),
+        Token::Struct { name: "On", len: 1 },
+        Token::Str("level"),
+        Token::U8(4),
+        Token::SkipField("boost"),
+        Token::StructEnd,
+        Token::MapEnd,
+    ]);
+    assert_ser_tokens(&Tagged(On { level: 4, boost: 0 }), &expected);
+}
+
+#[test]
+fn tagged_newtype_of_a_map_without_length_stays_without_length() {
+    struct Unsized;
+    impl Serialize for Unsized {
+        fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+            let mut map = serializer.serialize_map(None)?;
+            map.serialize_entry("k", &1u8)?;
+            map.end()
+        }
+    }
+    assert_ser_tokens(
+        &Tagged(Unsized),
+        &[Token::Map { len: None }, Token::Str("t"), Token::Str("v"), Token::Str("k"), Token::U8(1), Token::MapEnd],
+    );
+}
+
+#[test]
+fn tagged_newtype_refuses_content_that_is_not_map_like() {
+    let message = |what: &str| format!("cannot serialize tagged newtype variant E::V containing {what}");
+    assert_ser_tokens_error(&Tagged(true), &[], &message("a boolean"));
+    assert_ser_tokens_error(&Tagged(-1i128), &[], &message("an integer"));
+    assert_ser_tokens_error(&Tagged(0.5f32), &[], &message("a float"));
+    assert_ser_tokens_error(&Tagged('c'), &[], &message("a char"));
+    assert_ser_tokens_error(&Tagged("s"), &[], &message("a string"));
+    assert_ser_tokens_error(&Tagged(Some(Point { x: 1, y: 1 })), &[], &message("an optional"));
+    assert_ser_tokens_error(&Tagged(None::<Point>), &[], &message("an optional"));
+    assert_ser_tokens_error(&Tagged(vec![1u8]), &[], &message("a sequence"));
+    assert_ser_tokens_error(&Tagged((1u8, 2u8)), &[], &message("a tuple"));
+}
+
+#[test]
+fn flatten_passes_through_options_and_newtypes() {
+    let entries = || vec![Token::Str("a"), Token::U8(1)];
+    let map = || BTreeMap::from([("a", 1u8)]);
+    let wrap = |inner: Vec<Token>| {
+        let mut tokens = vec![Token::Map { len: None }];
+        tokens.extend(inner);
+        tokens.push(Token::MapEnd);
+        tokens
+    };
+    assert_ser_tokens(&Flat(map()), &wrap(entries()));
+    assert_ser_tokens(&Flat(Some(Wrapper(map()))), &wrap(entries()));
+    assert_ser_tokens(&Flat(None::<BTreeMap<&str, u8>>), &wrap(vec![]));
+    assert_ser_tokens(&Flat(()), &wrap(vec![]));
+    assert_ser_tokens(&Flat(Marker), &wrap(vec![]));
+}
+
+#[test]
+fn flattened_struct_drops_its_skipped_fields() {
+    assert_ser_tokens(
+        &Flat(Point { x: 3, y: 0 }),
+        &[Token::Map { len: None }, Token::Str("x"), Token::U8(3), Token::MapEnd],
+    );
+}
+
+#[test]
+fn flatten_refuses_values_without_entries() {
+    let message = |what: &str| format!("can only flatten structs and maps (got {what})");
+    let opened = [Token::Map { len: None }];
+    assert_ser_tokens_error(&Flat(false), &opened, &message("a boolean"));
+    assert_ser_tokens_error(&Flat("text"), &opened, &message("a string"));
+    assert_ser_tokens_error(&Flat(vec![1u8]), &opened, &message("a sequence"));
+    assert_ser_tokens_error(&Flat([1u8, 2]), &opened, &message("a tuple"));
+    assert_ser_tokens_error(&Flat(Some(2.0f64)), &opened, &message("a float"));
+}
