@@ -1,4 +1,4 @@
-#![allow(clippy::identity_op)] // field counts are written as sums, as the derive writes them
+#![allow(clippy::identity_op, clippy::match_single_binding, clippy::single_match)] // the code is shaped as the derive writes it
 //! The runtime helpers as derived impls call them.
 //!
 //! The impls below are written the way `#[derive(Serialize)]` expands them
