@@ -22,6 +22,13 @@ class ParseStream {
   // `end_span` is where "unexpected end of input" errors are placed: the
   // span of the enclosing group (call site at top level).
   explicit ParseStream(const TokenStream& tokens, Span end_span = Span::call_site());
+  // A copy continues at the same place; a copy of a top-level cursor counts
+  // its nesting on its own.
+  ParseStream(const ParseStream& other);
+  ParseStream& operator=(const ParseStream& other);
+  // A cursor over other tokens (an attribute's contents, a group) that shares
+  // this cursor's nesting depth.
+  ParseStream child(const TokenStream& tokens, Span end_span) const;
 
   bool is_empty() const { return pos_ >= tokens_->size(); }
   // The tree `n` positions ahead, or nullptr past the end.
@@ -72,11 +79,12 @@ class ParseStream {
   const TokenStream& tokens() const { return *tokens_; }
 
  private:
+  ParseStream(const TokenStream& tokens, Span end_span, int* depth_counter);
+
   const TokenStream* tokens_;
   size_t pos_ = 0;
   Span end_span_;
-  int depth_ = 0;
-  int* depth_counter_;  // shared with child cursors
+  int* depth_counter_;  // shared with child cursors; points at own_depth_ at top level
   int own_depth_ = 0;
 };
 

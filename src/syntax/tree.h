@@ -37,12 +37,16 @@ struct Ident {
   void to_tokens(TokenStream& out) const;
 };
 
-// One span per character of a punctuation token.
+// One span per character of a punctuation token, and the spacing of the last
+// character as it was read (the others are always joint). Spacing matters to
+// nobody but an exact reprint: `>>` closing two argument lists is two `>`
+// nodes, the first joint.
 template <size_t N>
 struct PunctSpans {
   std::array<Span, N> spans{};
+  Spacing spacing = Spacing::Alone;
   PunctSpans() = default;
-  explicit PunctSpans(Span s) { spans.fill(s); }
+  explicit PunctSpans(Span s, Spacing last = Spacing::Alone) : spacing(last) { spans.fill(s); }
   Span span() const { return spans[0]; }
 };
 using Tok = PunctSpans<1>;      // `,` `:` `=` `<` `>` `+` `&` `*` `#` `!` `?` `;` `.` `'`
@@ -123,8 +127,9 @@ struct Attribute {
   // The tokens inside the brackets, as written. `meta()` parses them.
   TokenStream tokens;
 
-  // Parsed forms. An attribute whose tokens do not form a meta is kept, but
-  // its `path()` is empty.
+  // Parsed forms. An attribute whose tokens do not form a meta is kept as
+  // `MetaKind::Unparsed`; its `path()` is the leading path when one could be
+  // read (`#[vekta = ]`), else empty.
   Box<Path> path_;  // the leading path of the meta
   enum class MetaKind : uint8_t { Path, List, NameValue, Unparsed } meta_kind = MetaKind::Unparsed;
   Delimiter list_delimiter = Delimiter::Parenthesis;
@@ -374,6 +379,7 @@ struct ExprBinary {
   Box<Expr> left;
   std::string op;              // `+`, `<<=`, `&&`, ...
   std::vector<Span> op_spans;  // one per character
+  Spacing op_spacing = Spacing::Alone;  // of the last character
   Box<Expr> right;
 };
 struct ExprUnary {
@@ -414,6 +420,7 @@ struct ExprRange {
   std::optional<Box<Expr>> start;
   std::string op;  // `..` or `..=`
   std::vector<Span> op_spans;
+  Spacing op_spacing = Spacing::Alone;  // of the last character
   std::optional<Box<Expr>> end;
 };
 struct ExprReference {
