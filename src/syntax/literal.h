@@ -29,6 +29,10 @@ LitInfo classify_literal(std::string_view text);
 std::optional<std::string> string_literal_value(std::string_view text);
 std::optional<std::string> byte_string_literal_value(std::string_view text);
 
+// Why a literal's text is malformed (a bad escape, a bare CR, two characters
+// in a char literal, ...); empty when it is well formed. The lexer reports it.
+std::string_view literal_text_problem(std::string_view text);
+
 // Builders. Strings are escaped so the literal's value is `value` unchanged.
 TokenTree make_string_literal(std::string_view value, Span span);
 TokenTree make_byte_string_literal(std::string_view bytes, Span span);
