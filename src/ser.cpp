@@ -357,7 +357,8 @@ Fragment serialize_struct_variant_with_flatten(const StructVariantKind& context,
   switch (context.kind) {
     case StructVariantKind::Kind::External: {
       // A map cannot be the value of a newtype variant by itself, so it goes
-      // inside a local type that borrows the bound fields.
+      // inside a local type that borrows the bound fields. Skipped fields are
+      // bound too but never read, hence the `allow` on the `let`.
       std::vector<TokenStream> field_types;
       std::vector<TokenStream> bindings;
       for (const Field& field : fields) {
@@ -376,6 +377,7 @@ Fragment serialize_struct_variant_with_flatten(const StructVariantKind& context,
           "  fn serialize<__S>(&self, __serializer: __S) -> _vekta::__private::Result<__S::Ok, __S::Error>"
           "  where __S: _vekta::Serializer,"
           "  {"
+          "    #[allow(unused_variables)]"
           "    let (#(#bindings,)*) = self.data;"
           "    let #mut __vekta_state = _vekta::Serializer::serialize_map(__serializer, _vekta::__private::None)?;"
           "    #stmts"
