@@ -20,9 +20,9 @@ namespace attr = internals::attr;
 using syntax::Generics;
 using syntax::Span;
 using syntax::TokenStream;
-using testing::derive;
-using testing::squeeze;
-using testing::squeeze_node;
+using codegen_test::derive;
+using codegen_test::squeeze;
+using codegen_test::squeeze_node;
 
 syntax::Path path_at_call_site(std::string_view text) {
   auto tokens = syntax::lex_with_span(text, Span::call_site());
@@ -129,9 +129,41 @@ TEST(WithBound, PredicateSpans) {
   TokenStream where = syntax::tokens_of(generics.where_clause_printer());
   ASSERT_EQ(squeeze(where), squeeze("where T: _vekta::Serialize, T::Item: _vekta::Serialize"));
   EXPECT_TRUE(where[0].span().is_call_site());          // `where`
-  EXPECT_EQ(testing::position(*item, where[1].span()), "1:10");  // `T` as declared
+  EXPECT_EQ(codegen_test::position(*item, where[1].span()), "1:10");  // `T` as declared
   EXPECT_TRUE(where[2].span().is_call_site());          // `:`
-  EXPECT_EQ(testing::position(*item, where[8].span()), "1:24");  // `T` of the field's `T::Item`
+  EXPECT_EQ(codegen_test::position(*item, where[8].span()), "1:24");  // `T` of the field's `T::Item`
+}
+
+TEST(WithBound, BoundPathIsWrittenAsGiven) {
+  auto item = derive("struct S<'a, T> { a: &'a T }", internals::DeriveKind::Deserialize);
+  ASSERT_TRUE(item->cont);
+  auto accept_all = [](const attr::Field&, const attr::Variant*) { return true; };
+  Generics generics =
+      with_bound(item->model(), *item->model().generics, accept_all, path_at_call_site("_vekta::Deserialize<'de>"));
+  EXPECT_EQ(where_clause(generics), squeeze("where T: _vekta::Deserialize<'de>"));
+}
+
+TEST(FindTyParams, LooksThroughInvisibleGroupsForAssociatedTypes) {
+  // Types pasted by a macro arrive wrapped in invisible groups.
+  syntax::Field field;
+  syntax::TypeGroup group;
+  group.elem = *syntax::parse_type(*syntax::lex_with_span("T::Item", Span::call_site()));
+  syntax::TypeGroup outer;
+  outer.elem = syntax::Type{group};
+  field.ty = syntax::Type{outer};
+
+  FindTyParams visitor;
+  visitor.all_params = {"T"};
+  visitor.visit_field(field);
+  ASSERT_EQ(visitor.associated_types.size(), 1u);
+  EXPECT_EQ(squeeze_node(syntax::Type{visitor.associated_types[0]}), "T::Item");
+  EXPECT_TRUE(visitor.relevant_params.empty());
+
+  syntax::TypeGroup lone;
+  lone.elem = *syntax::parse_type(*syntax::lex_with_span("T", Span::call_site()));
+  field.ty = syntax::Type{lone};
+  visitor.visit_field(field);
+  EXPECT_EQ(visitor.relevant_params, std::set<std::string>{"T"});
 }
 
 TEST(WithBound, ImplHeader) {

@@ -15,7 +15,7 @@
 #include "syntax/parse.h"
 #include "syntax/token.h"
 
-namespace vkd::testing {
+namespace vkd::codegen_test {
 
 // The model points into the parsed input, so an item stays where it was
 // built (held by unique_ptr).
@@ -66,4 +66,4 @@ inline std::string position(const Item& item, syntax::Span span) {
   return std::to_string(range->start.line) + ":" + std::to_string(range->start.column);
 }
 
-}  // namespace vkd::testing
+}  // namespace vkd::codegen_test
