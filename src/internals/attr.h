@@ -104,8 +104,8 @@ class Default {
 
 // A variant's `borrow` setting, passed on to the field of a newtype variant.
 struct BorrowAttribute {
-  syntax::Path path;                       // the `borrow` key, where duplicates are reported
-  std::optional<LifetimeSet> lifetimes;    // absent for the bare form `borrow`
+  syntax::Path path;                     // the `borrow` key, where duplicates are reported
+  std::optional<LifetimeSet> lifetimes;  // absent for the bare form `borrow`
 };
 
 class Container {
@@ -220,7 +220,9 @@ class Field {
   const NameSet& aliases() const { return name_.aliases(); }
   bool skip_serializing() const { return skip_serializing_; }
   bool skip_deserializing() const { return skip_deserializing_; }
-  const syntax::ExprPath* skip_serializing_if() const { return skip_serializing_if_ ? &*skip_serializing_if_ : nullptr; }
+  const syntax::ExprPath* skip_serializing_if() const {
+    return skip_serializing_if_ ? &*skip_serializing_if_ : nullptr;
+  }
   const Default& default_() const { return default_policy_; }
   const syntax::ExprPath* serialize_with() const { return serialize_with_ ? &*serialize_with_ : nullptr; }
   const syntax::ExprPath* deserialize_with() const { return deserialize_with_ ? &*deserialize_with_ : nullptr; }
