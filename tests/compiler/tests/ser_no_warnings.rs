@@ -172,6 +172,27 @@ pub enum Untagged {
 #[derive(Serialize)]
 pub enum Empty {}
 
+#[derive(Serialize)]
+pub struct Recursive<T>
+where
+    T: Clone,
+{
+    value: T,
+    next: Option<Box<Self>>,
+}
+
+#[derive(Serialize)]
+pub struct Raw {
+    r#type: u8,
+}
+
+#[derive(Serialize)]
+#[vekta(tag = "t")]
+#[allow(non_camel_case_types)]
+pub enum RawVariant {
+    r#enum { r#in: u8 },
+}
+
 mod remote {
     pub struct Point {
         pub x: u8,

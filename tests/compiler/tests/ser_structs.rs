@@ -308,3 +308,39 @@ fn written_names_follow_renames() {
         ],
     );
 }
+
+#[derive(Serialize)]
+struct Raw {
+    r#type: u8,
+}
+
+#[derive(Serialize)]
+struct Recursive {
+    value: u8,
+    next: Option<Box<Self>>,
+}
+
+#[test]
+fn raw_identifiers_and_self_types() {
+    assert_ser_tokens(
+        &Raw { r#type: 1 },
+        &[Token::Struct { name: "Raw", len: 1 }, Token::Str("type"), Token::U8(1), Token::StructEnd],
+    );
+    assert_ser_tokens(
+        &Recursive { value: 1, next: Some(Box::new(Recursive { value: 2, next: None })) },
+        &[
+            Token::Struct { name: "Recursive", len: 2 },
+            Token::Str("value"),
+            Token::U8(1),
+            Token::Str("next"),
+            Token::Some,
+            Token::Struct { name: "Recursive", len: 2 },
+            Token::Str("value"),
+            Token::U8(2),
+            Token::Str("next"),
+            Token::None,
+            Token::StructEnd,
+            Token::StructEnd,
+        ],
+    );
+}
