@@ -64,7 +64,8 @@ Generics with_where_predicates_from_fields(const ast::Container& cont, const Gen
                                            const FieldPredicates& from_field) {
   Predicates predicates;
   for (const ast::Field* field : cont.data.all_fields()) {
-    if (const auto& written = from_field(field->attrs)) predicates.insert(predicates.end(), written->begin(), written->end());
+    if (const auto& written = from_field(field->attrs))
+      predicates.insert(predicates.end(), written->begin(), written->end());
   }
   return with_predicates_appended(generics, predicates);
 }
@@ -75,7 +76,8 @@ Generics with_where_predicates_from_variants(const ast::Container& cont, const G
   if (!data) return generics;
   Predicates predicates;
   for (const auto& variant : data->variants) {
-    if (const auto& written = from_variant(variant.attrs)) predicates.insert(predicates.end(), written->begin(), written->end());
+    if (const auto& written = from_variant(variant.attrs))
+      predicates.insert(predicates.end(), written->begin(), written->end());
   }
   return with_predicates_appended(generics, predicates);
 }
@@ -108,8 +110,7 @@ void FindTyParams::visit_type(const Type& ty) {
                              std::is_same_v<T, syntax::TypePtr> || std::is_same_v<T, syntax::TypeReference> ||
                              std::is_same_v<T, syntax::TypeSlice>) {
           visit_type(*t.elem);
-        } else if constexpr (std::is_same_v<T, syntax::TypeImplTrait> ||
-                             std::is_same_v<T, syntax::TypeTraitObject>) {
+        } else if constexpr (std::is_same_v<T, syntax::TypeImplTrait> || std::is_same_v<T, syntax::TypeTraitObject>) {
           for (const auto& bound : t.bounds) visit_type_param_bound(bound);
         } else if constexpr (std::is_same_v<T, syntax::TypeMacro>) {
           visit_macro(t.mac);

@@ -36,8 +36,7 @@ syntax::Generics with_where_predicates(const syntax::Generics& generics, const P
 // Every field's hand-written predicates appended, fields in `all_fields`
 // order.
 syntax::Generics with_where_predicates_from_fields(const internals::ast::Container& cont,
-                                                   const syntax::Generics& generics,
-                                                   const FieldPredicates& from_field);
+                                                   const syntax::Generics& generics, const FieldPredicates& from_field);
 
 // Every variant's hand-written predicates appended; an unchanged copy for a
 // struct.

@@ -3,8 +3,8 @@
 namespace vkd::fragment {
 
 using syntax::Delimiter;
-using syntax::Span;
 using syntax::Spacing;
+using syntax::Span;
 using syntax::TokenStream;
 using syntax::TokenTree;
 

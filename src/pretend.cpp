@@ -48,29 +48,30 @@ TokenStream pretend_fields_used(const ast::Container& cont, bool is_packed) {
   if (const auto* data = cont.data.as_enum()) return pretend_fields_used_enum(cont, data->variants);
   const auto& data = *cont.data.as_struct();
   if (data.style == ast::Style::Unit) return {};
-  return is_packed ? pretend_fields_used_struct_packed(cont, data.fields) : pretend_fields_used_struct(cont, data.fields);
+  return is_packed ? pretend_fields_used_struct_packed(cont, data.fields)
+                   : pretend_fields_used_struct(cont, data.fields);
 }
 
 TokenStream pretend_fields_used_struct(const ast::Container& cont, const std::vector<ast::Field>& fields) {
-  return VKD_QUOTE(Span::call_site(),
-                   "match _vekta::__private::None::<&#ident #ty_generics> {"
-                   "  _vekta::__private::Some(#ident #pattern) => {}"
-                   "  _ => {}"
-                   "}",
-                   {{"ident", cont.ident}, {"ty_generics", cont.generics->type_generics()},
-                    {"pattern", named_pattern(fields)}});
+  return VKD_QUOTE(
+      Span::call_site(),
+      "match _vekta::__private::None::<&#ident #ty_generics> {"
+      "  _vekta::__private::Some(#ident #pattern) => {}"
+      "  _ => {}"
+      "}",
+      {{"ident", cont.ident}, {"ty_generics", cont.generics->type_generics()}, {"pattern", named_pattern(fields)}});
 }
 
 TokenStream pretend_fields_used_struct_packed(const ast::Container& cont, const std::vector<ast::Field>& fields) {
-  return VKD_QUOTE(Span::call_site(),
-                   "match _vekta::__private::None::<&#ident #ty_generics> {"
-                   "  _vekta::__private::Some(__v @ #ident { #(#member: _),* }) => {"
-                   "    #(let _ = _vekta::__private::ptr::addr_of!(__v.#member);)*"
-                   "  }"
-                   "  _ => {}"
-                   "}",
-                   {{"ident", cont.ident}, {"ty_generics", cont.generics->type_generics()},
-                    {"member", Repeat(members(fields))}});
+  return VKD_QUOTE(
+      Span::call_site(),
+      "match _vekta::__private::None::<&#ident #ty_generics> {"
+      "  _vekta::__private::Some(__v @ #ident { #(#member: _),* }) => {"
+      "    #(let _ = _vekta::__private::ptr::addr_of!(__v.#member);)*"
+      "  }"
+      "  _ => {}"
+      "}",
+      {{"ident", cont.ident}, {"ty_generics", cont.generics->type_generics()}, {"member", Repeat(members(fields))}});
 }
 
 TokenStream pretend_fields_used_enum(const ast::Container& cont, const std::vector<ast::Variant>& variants) {
@@ -79,8 +80,9 @@ TokenStream pretend_fields_used_enum(const ast::Container& cont, const std::vect
   TokenStream arms;
   for (const auto& variant : variants) {
     if (variant.style == ast::Style::Unit) continue;
-    arms.append(VKD_QUOTE(Span::call_site(), "_vekta::__private::Some(#ident::#variant #pattern) => {}",
-                          {{"ident", cont.ident}, {"variant", variant.ident}, {"pattern", named_pattern(variant.fields)}}));
+    arms.append(
+        VKD_QUOTE(Span::call_site(), "_vekta::__private::Some(#ident::#variant #pattern) => {}",
+                  {{"ident", cont.ident}, {"variant", variant.ident}, {"pattern", named_pattern(variant.fields)}}));
   }
   return VKD_QUOTE(Span::call_site(), "match _vekta::__private::None::<&#ident #ty_generics> { #arms _ => {} }",
                    {{"ident", cont.ident}, {"ty_generics", cont.generics->type_generics()}, {"arms", arms}});
@@ -113,8 +115,11 @@ TokenStream pretend_variants_used(const ast::Container& cont) {
                          "  }"
                          "  _ => {}"
                          "}",
-                         {{"var", Repeat(vars)}, {"ident", cont.ident}, {"variant", variant.ident},
-                          {"turbofish", cont.generics->type_generics().as_turbofish()}, {"pattern", pattern}}));
+                         {{"var", Repeat(vars)},
+                          {"ident", cont.ident},
+                          {"variant", variant.ident},
+                          {"turbofish", cont.generics->type_generics().as_turbofish()},
+                          {"pattern", pattern}}));
   }
   return out;
 }

@@ -17,12 +17,12 @@ namespace {
 
 namespace ast = internals::ast;
 namespace attr = internals::attr;
-using syntax::Generics;
-using syntax::Span;
-using syntax::TokenStream;
 using codegen_test::derive;
 using codegen_test::squeeze;
 using codegen_test::squeeze_node;
+using syntax::Generics;
+using syntax::Span;
+using syntax::TokenStream;
 
 syntax::Path path_at_call_site(std::string_view text) {
   auto tokens = syntax::lex_with_span(text, Span::call_site());
@@ -89,12 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"struct S<T> { a: T::Item, b: T::Item }",
                   "where T::Item: _vekta::Serialize, T::Item: _vekta::Serialize"},
         BoundCase{"struct S<T> { a: T::Item, b: T }", "where T: _vekta::Serialize, T::Item: _vekta::Serialize"},
-        BoundCase{"struct S<T> { a: Vec<T::Item> }", ""},
-        BoundCase{"struct S<T> { a: u8::Item }", ""},
-        BoundCase{"struct S<'a> { a: &'a str }", ""},
-        BoundCase{"struct S { a: u8 }", ""},
-        BoundCase{"struct S<T>(T);", "where T: _vekta::Serialize"},
-        BoundCase{"struct S<T>;", ""},
+        BoundCase{"struct S<T> { a: Vec<T::Item> }", ""}, BoundCase{"struct S<T> { a: u8::Item }", ""},
+        BoundCase{"struct S<'a> { a: &'a str }", ""}, BoundCase{"struct S { a: u8 }", ""},
+        BoundCase{"struct S<T>(T);", "where T: _vekta::Serialize"}, BoundCase{"struct S<T>;", ""},
         BoundCase{"struct S<T, const N: usize> { a: [T; N] }", "where T: _vekta::Serialize"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"struct S<T> { #[vekta(bound = \"\")] a: T }", ""},
         BoundCase{"enum E<T, U> { #[vekta(skip_serializing)] A(T), B(U) }", "where U: _vekta::Serialize"},
         BoundCase{"enum E<T> { A { x: T }, B }", "where T: _vekta::Serialize"},
-        BoundCase{"enum E<T, U> { #[vekta(bound = \"T: Clone\")] A(T), B(U) }",
-                  "where T: Clone, U: _vekta::Serialize"},
+        BoundCase{"enum E<T, U> { #[vekta(bound = \"T: Clone\")] A(T), B(U) }", "where T: Clone, U: _vekta::Serialize"},
         BoundCase{"struct S<T> where T: Copy { a: T }", "where T: Copy, T: _vekta::Serialize"},
         // A container bound replaces the inferred ones.
         BoundCase{"#[vekta(bound = \"T: Foo\")] struct S<T> { a: T }", "where T: Foo"},
@@ -128,9 +124,9 @@ TEST(WithBound, PredicateSpans) {
   Generics generics = serialize_generics(item->model());
   TokenStream where = syntax::tokens_of(generics.where_clause_printer());
   ASSERT_EQ(squeeze(where), squeeze("where T: _vekta::Serialize, T::Item: _vekta::Serialize"));
-  EXPECT_TRUE(where[0].span().is_call_site());          // `where`
+  EXPECT_TRUE(where[0].span().is_call_site());                        // `where`
   EXPECT_EQ(codegen_test::position(*item, where[1].span()), "1:10");  // `T` as declared
-  EXPECT_TRUE(where[2].span().is_call_site());          // `:`
+  EXPECT_TRUE(where[2].span().is_call_site());                        // `:`
   EXPECT_EQ(codegen_test::position(*item, where[8].span()), "1:24");  // `T` of the field's `T::Item`
 }
 
@@ -170,10 +166,11 @@ TEST(WithBound, ImplHeader) {
   auto item = derive("struct S<'a, T: Clone = u8, U = u16> where U: Copy { a: &'a T, b: PhantomData<U> }");
   ASSERT_TRUE(item->cont);
   Generics generics = serialize_generics(item->model());
-  TokenStream header = VKD_QUOTE(Span::call_site(), "impl #impl_generics _vekta::Serialize for S #ty_generics #where {}",
-                                 {{"impl_generics", generics.impl_generics()},
-                                  {"ty_generics", generics.type_generics()},
-                                  {"where", generics.where_clause_printer()}});
+  TokenStream header =
+      VKD_QUOTE(Span::call_site(), "impl #impl_generics _vekta::Serialize for S #ty_generics #where {}",
+                {{"impl_generics", generics.impl_generics()},
+                 {"ty_generics", generics.type_generics()},
+                 {"where", generics.where_clause_printer()}});
   EXPECT_EQ(squeeze(header),
             squeeze("impl<'a, T: Clone, U> _vekta::Serialize for S<'a, T, U> where U: Copy, T: _vekta::Serialize {}"));
 }
@@ -193,7 +190,8 @@ TEST(WithBound, DeserializeAccessorsReadTheirOwnSide) {
 TEST(WithWherePredicates, StructHasNoVariantPredicates) {
   auto item = derive("struct S<T> { a: T }");
   ASSERT_TRUE(item->cont);
-  Generics generics = with_where_predicates_from_variants(item->model(), *item->model().generics, &attr::Variant::ser_bound);
+  Generics generics =
+      with_where_predicates_from_variants(item->model(), *item->model().generics, &attr::Variant::ser_bound);
   EXPECT_FALSE(generics.where_clause.has_value());
 }
 
@@ -278,8 +276,8 @@ TEST(WithSelfBound, BoundsTheItemType) {
   auto item = derive("struct S<'a, T> where T: Copy { a: &'a T }", internals::DeriveKind::Deserialize);
   ASSERT_TRUE(item->cont);
   const auto& cont = item->model();
-  Generics generics = with_self_bound(cont, without_defaults(*cont.generics),
-                                      path_at_call_site("_vekta::__private::Default"));
+  Generics generics =
+      with_self_bound(cont, without_defaults(*cont.generics), path_at_call_site("_vekta::__private::Default"));
   EXPECT_EQ(where_clause(generics), squeeze("where T: Copy, S<'a, T>: _vekta::__private::Default"));
 
   auto plain = derive("struct S;", internals::DeriveKind::Deserialize);

@@ -15,12 +15,12 @@
 namespace vkd {
 namespace {
 
-using fragment::Fragment;
-using syntax::Span;
-using syntax::TokenStream;
 using codegen_test::derive;
 using codegen_test::squeeze;
 using codegen_test::squeeze_node;
+using fragment::Fragment;
+using syntax::Span;
+using syntax::TokenStream;
 
 constexpr Span kUserSpan{7};
 
@@ -63,9 +63,12 @@ TEST(Fragment, AddedTokensAreAtTheCallSite) {
 
 TEST(Fragment, MatchArmsConcatenate) {
   TokenStream arms;
-  arms.append(VKD_QUOTE(Span::call_site(), "A => #body", {{"body", fragment::Match{fragment_of(Fragment::Expression, "a")}}}));
-  arms.append(VKD_QUOTE(Span::call_site(), "B => #body", {{"body", fragment::Match{fragment_of(Fragment::Block, "b; c")}}}));
-  arms.append(VKD_QUOTE(Span::call_site(), "C => #body", {{"body", fragment::Match{fragment_of(Fragment::Expression, "d")}}}));
+  arms.append(
+      VKD_QUOTE(Span::call_site(), "A => #body", {{"body", fragment::Match{fragment_of(Fragment::Expression, "a")}}}));
+  arms.append(
+      VKD_QUOTE(Span::call_site(), "B => #body", {{"body", fragment::Match{fragment_of(Fragment::Block, "b; c")}}}));
+  arms.append(
+      VKD_QUOTE(Span::call_site(), "C => #body", {{"body", fragment::Match{fragment_of(Fragment::Expression, "d")}}}));
   EXPECT_EQ(squeeze(arms), squeeze("A => a, B => { b; c } C => d,"));
 }
 
@@ -116,14 +119,13 @@ TEST(ThisPath, Spans) {
 TEST(WrapInConst, ImportsTheLibrary) {
   TokenStream code = *syntax::lex_with_span("impl X for Y {}", kUserSpan);
   TokenStream wrapped = wrap_in_const(nullptr, code);
-  EXPECT_EQ(squeeze(wrapped),
-            squeeze("#[doc(hidden)]"
-                    "#[allow(non_upper_case_globals, unused_attributes, unused_qualifications)]"
-                    "const _: () = {"
-                    "  #[allow(unused_extern_crates, clippy::useless_attribute)]"
-                    "  extern crate vekta as _vekta;"
-                    "  impl X for Y {}"
-                    "};"));
+  EXPECT_EQ(squeeze(wrapped), squeeze("#[doc(hidden)]"
+                                      "#[allow(non_upper_case_globals, unused_attributes, unused_qualifications)]"
+                                      "const _: () = {"
+                                      "  #[allow(unused_extern_crates, clippy::useless_attribute)]"
+                                      "  extern crate vekta as _vekta;"
+                                      "  impl X for Y {}"
+                                      "};"));
   // Everything but the code is at the call site; the code is unchanged.
   for (const auto& tree : wrapped) EXPECT_TRUE(tree.span().is_call_site());
   const TokenStream& body = wrapped[wrapped.size() - 2].stream();
@@ -139,15 +141,14 @@ TEST(WrapInConst, CustomLibraryPath) {
   const auto& custom = item->model().attrs.custom_vekta_path();
   ASSERT_TRUE(custom);
   TokenStream wrapped = wrap_in_const(custom, TokenStream{});
-  EXPECT_EQ(squeeze(wrapped),
-            squeeze("#[doc(hidden)]"
-                    "#[allow(non_upper_case_globals, unused_attributes, unused_qualifications)]"
-                    "const _: () = { use my::lib as _vekta; };"));
+  EXPECT_EQ(squeeze(wrapped), squeeze("#[doc(hidden)]"
+                                      "#[allow(non_upper_case_globals, unused_attributes, unused_qualifications)]"
+                                      "const _: () = { use my::lib as _vekta; };"));
   const TokenStream& body = wrapped[wrapped.size() - 2].stream();
   ASSERT_EQ(squeeze(body), "usemy::libas_vekta;");
-  EXPECT_TRUE(body[0].span().is_call_site());                  // `use`
+  EXPECT_TRUE(body[0].span().is_call_site());                        // `use`
   EXPECT_EQ(codegen_test::position(*item, body[1].span()), "1:17");  // `my`, from the literal
-  EXPECT_TRUE(body[5].span().is_call_site());                  // `as`
+  EXPECT_TRUE(body[5].span().is_call_site());                        // `as`
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 namespace vkd {
 namespace {
 
-using syntax::TokenStream;
 using codegen_test::derive;
 using codegen_test::squeeze;
+using syntax::TokenStream;
 
 struct PretendCase {
   const char* item;
@@ -55,26 +55,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     PackedStructs, PretendUsed,
-    ::testing::Values(
-        PretendCase{"#[repr(packed)] struct S { a: u8, b: u16 }",
-                    "match _vekta::__private::None::<&S> {"
-                    "  _vekta::__private::Some(__v @ S { a: _, b: _ }) => {"
-                    "    let _ = _vekta::__private::ptr::addr_of!(__v.a);"
-                    "    let _ = _vekta::__private::ptr::addr_of!(__v.b);"
-                    "  }"
-                    "  _ => {}"
-                    "}"},
-        PretendCase{"#[repr(C, packed(2))] struct P<T>(u8, T);",
-                    "match _vekta::__private::None::<&P<T>> {"
-                    "  _vekta::__private::Some(__v @ P { 0: _, 1: _ }) => {"
-                    "    let _ = _vekta::__private::ptr::addr_of!(__v.0);"
-                    "    let _ = _vekta::__private::ptr::addr_of!(__v.1);"
-                    "  }"
-                    "  _ => {}"
-                    "}"},
-        PretendCase{"#[repr(packed)] struct S {}",
-                    "match _vekta::__private::None::<&S> { _vekta::__private::Some(__v @ S {}) => {} _ => {} }"},
-        PretendCase{"#[repr(packed)] struct S;", ""}));
+    ::testing::Values(PretendCase{"#[repr(packed)] struct S { a: u8, b: u16 }",
+                                  "match _vekta::__private::None::<&S> {"
+                                  "  _vekta::__private::Some(__v @ S { a: _, b: _ }) => {"
+                                  "    let _ = _vekta::__private::ptr::addr_of!(__v.a);"
+                                  "    let _ = _vekta::__private::ptr::addr_of!(__v.b);"
+                                  "  }"
+                                  "  _ => {}"
+                                  "}"},
+                      PretendCase{"#[repr(C, packed(2))] struct P<T>(u8, T);",
+                                  "match _vekta::__private::None::<&P<T>> {"
+                                  "  _vekta::__private::Some(__v @ P { 0: _, 1: _ }) => {"
+                                  "    let _ = _vekta::__private::ptr::addr_of!(__v.0);"
+                                  "    let _ = _vekta::__private::ptr::addr_of!(__v.1);"
+                                  "  }"
+                                  "  _ => {}"
+                                  "}"},
+                      PretendCase{
+                          "#[repr(packed)] struct S {}",
+                          "match _vekta::__private::None::<&S> { _vekta::__private::Some(__v @ S {}) => {} _ => {} }"},
+                      PretendCase{"#[repr(packed)] struct S;", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Enums, PretendUsed,
