@@ -347,7 +347,13 @@ class Lexer {
     if (text_[pos_] == '0' && (base == 'x' || base == 'o' || base == 'b')) {
       pos_ += 2;
       digits(base == 'x');
-      if (pos_ == start + 2) fail(start, pos_, "no valid digits found for number");
+      std::string_view body = text_.substr(start + 2, pos_ - start - 2);
+      if (body.find_first_not_of('_') == std::string_view::npos) fail(start, pos_, "no valid digits found for number");
+      char max_digit = base == 'b' ? '1' : base == 'o' ? '7' : 'f';
+      for (size_t k = 0; k < body.size(); ++k)
+        if (base != 'x' && body[k] != '_' && body[k] > max_digit)
+          fail(start + 2 + k, start + 3 + k,
+               std::string("invalid digit for a base ") + (base == 'b' ? "2" : "8") + " literal");
       return finish_literal(start);
     }
     digits(false);
