@@ -65,7 +65,7 @@ fn main() {
             (*src, obj_dir.join(relative).with_extension("o"))
         })
         .collect();
-    let stale: Vec<&(&PathBuf, PathBuf)> = jobs
+    let mut stale: Vec<&(&PathBuf, PathBuf)> = jobs
         .iter()
         .filter(|(src, obj)| {
             let Some(obj_time) = modified(obj) else { return true };
@@ -73,6 +73,8 @@ fn main() {
             !same_flags || obj_time < src_time || obj_time < newest_header
         })
         .collect();
+    // Largest sources first, so the longest compiles do not start last.
+    stale.sort_by_key(|(src, _)| std::cmp::Reverse(fs::metadata(src).map(|m| m.len()).unwrap_or(0)));
 
     for (_, obj) in &stale {
         if let Some(parent) = obj.parent() {

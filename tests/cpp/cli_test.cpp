@@ -9,12 +9,12 @@
 
 namespace {
 
-struct Run {
+struct Expansion {
   int exit_code;
   std::string out;
 };
 
-Run expand(const std::string& source) {
+Expansion expand(const std::string& source) {
   std::string path = testing::TempDir() + "vkd_cli_" +
                      testing::UnitTest::GetInstance()->current_test_info()->name() + ".rs";
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -27,7 +27,7 @@ Run expand(const std::string& source) {
   std::FILE* p = popen(command.c_str(), "r");
   EXPECT_NE(p, nullptr);
   if (p == nullptr) return {-1, ""};
-  Run run{0, ""};
+  Expansion run{0, ""};
   char buf[4096];
   size_t n = 0;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
@@ -38,7 +38,7 @@ Run expand(const std::string& source) {
 }
 
 TEST(Cli, ItemsWithoutOurDerivesPrintNothing) {
-  Run r = expand(
+  Expansion r = expand(
       "#![allow(dead_code)]\n"
       "use std::fmt;\n"
       "#[derive(Debug, Clone)]\n"
@@ -53,7 +53,7 @@ TEST(Cli, ItemsWithoutOurDerivesPrintNothing) {
 // A malformed item: the parser's error at the line and column of the token
 // it stopped at, as the compiler counts them.
 TEST(Cli, ParseErrorsPrintWithPositions) {
-  Run r = expand(
+  Expansion r = expand(
       "// leading comment\n"
       "#[derive(vekta::Serialize)]\n"
       "struct S {\n"
@@ -67,7 +67,7 @@ TEST(Cli, ParseErrorsPrintWithPositions) {
 
 // Each derive of the list runs, in the order the list names them.
 TEST(Cli, EveryNamedDeriveRunsInListOrder) {
-  Run r = expand(
+  Expansion r = expand(
       "#[derive(Deserialize, Debug, vekta_derive::Serialize)]\n"
       "fn not_an_item() {}\n");
   EXPECT_EQ(r.exit_code, 0) << r.out;
@@ -77,7 +77,7 @@ TEST(Cli, EveryNamedDeriveRunsInListOrder) {
 }
 
 TEST(Cli, LexErrorsFailWithPositions) {
-  Run r = expand("struct S {\n  a: \"open\n");
+  Expansion r = expand("struct S {\n  a: \"open\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out.rfind("2:6-", 0), 0u) << r.out;
 }

@@ -73,8 +73,10 @@ std::vector<std::string> compile_error_messages(const TokenStream& ts) {
     EXPECT_TRUE(ts[i + 6].is_punct('!'));
     for (size_t k = 1; k < 7; ++k) EXPECT_EQ(ts[i + k].span(), start) << "token " << k;
     const syntax::TokenTree& body = ts[i + 7];
-    ASSERT_TRUE(body.is_group() && body.delimiter() == syntax::Delimiter::Brace) << ts.to_string();
-    ASSERT_EQ(body.stream().size(), 1u);
+    bool brace_with_one_token =
+        body.is_group() && body.delimiter() == syntax::Delimiter::Brace && body.stream().size() == 1;
+    EXPECT_TRUE(brace_with_one_token) << ts.to_string();
+    if (!brace_with_one_token) continue;
     EXPECT_EQ(body.stream()[0].span(), body.span());
     auto text = syntax::string_literal_value(body.stream()[0].text());
     EXPECT_TRUE(text.has_value());
