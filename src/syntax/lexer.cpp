@@ -399,13 +399,9 @@ class Lexer {
   bool punct_starts_at(size_t p) const {
     char c = at(p);
     if (c == '/' && (at(p + 1) == '/' || at(p + 1) == '*')) return false;  // a comment
-    if (is_punct_char(c)) return true;
-    // An apostrophe is a punct only as the start of a lifetime.
-    if (c == '\'' && at(p + 1) != '\\') {
-      size_t len = len_at(p + 1);
-      return len > 0 && is_ident_start(cp_at(p + 1)) && at(p + 1 + len) != '\'';
-    }
-    return false;
+    // As in the compiler, a lifetime's apostrophe does not join onto the
+    // punct before it: `&'a` is `&` alone, then the lifetime.
+    return is_punct_char(c);
   }
 
   void punct() {
