@@ -190,12 +190,40 @@ Expr parse_const_arg(ParseStream& s) {
   return Expr{ExprLit{s.expect_literal()}};
 }
 
+// Whether the identifier at the cursor, with the argument list that may
+// follow it, is followed by a single `=` or `:`: an associated item binding
+// or constraint rather than a type. Looks at tokens only, so nested argument
+// lists are parsed once.
+bool peek_binding(const ParseStream& s) {
+  size_t i = 1;
+  if (s.peek_punct('<', i)) {
+    int depth = 0;
+    for (; s.peek_tree(i); ++i) {
+      const TokenTree* t = s.peek_tree(i);
+      if (t->is_punct('<')) ++depth;
+      // The `>` of `->` closes nothing.
+      const TokenTree* before = s.peek_tree(i - 1);
+      bool arrow = before->is_punct('-') && before->spacing() == Spacing::Joint;
+      if (t->is_punct('>') && !arrow && --depth == 0) break;
+    }
+    if (!s.peek_tree(i)) return false;
+    ++i;
+  }
+  const TokenTree* t = s.peek_tree(i);
+  if (!t || !t->is_punct()) return false;
+  if (t->is_punct('=') || t->is_punct(':')) {
+    const TokenTree* next = s.peek_tree(i + 1);
+    if (t->spacing() != Spacing::Joint || !next || !next->is_punct()) return true;
+    return t->is_punct('=') ? !next->is_punct('=') && !next->is_punct('>') : !next->is_punct(':');
+  }
+  return false;
+}
+
 GenericArgument parse_generic_arg(ParseStream& s) {
   if (s.peek_lifetime()) return GenericArgument{s.expect_lifetime()};
   if (peek_const_arg(s)) return GenericArgument{Box<Expr>(parse_const_arg(s))};
-  if (s.peek_ident() && !is_keyword_tree(s.peek_tree())) {
+  if (s.peek_ident() && !is_keyword_tree(s.peek_tree()) && peek_binding(s)) {
     // `Item = T`, `N = 3`, `Item: Bound`, with optional generics on the name.
-    size_t start = s.position();
     Ident ident = s.expect_ident();
     std::optional<Box<AngleBracketedArgs>> generics;
     if (s.peek_punct('<')) generics = Box<AngleBracketedArgs>(parse_angle_args(s, std::nullopt));
@@ -210,7 +238,6 @@ GenericArgument parse_generic_arg(ParseStream& s) {
       Tok colon = s.expect_punct(':');
       return GenericArgument{Constraint{std::move(ident), std::move(generics), colon, parse_bounds(s, true)}};
     }
-    s.set_position(start);
   }
   return GenericArgument{Box<Type>(parse_type_impl(s, true))};
 }
@@ -941,9 +968,9 @@ void parse_meta(const ParseStream& outer, const TokenStream& tokens, Span bracke
   }
 }
 
-LifetimeParam parse_lifetime_param(ParseStream& s) {
+LifetimeParam parse_lifetime_param_after_attrs(ParseStream& s, std::vector<Attribute> attrs) {
   LifetimeParam param;
-  param.attrs = parse_outer_attributes(s);
+  param.attrs = std::move(attrs);
   param.lifetime = s.expect_lifetime();
   if (peek_single(s, ':')) {
     param.colon = s.expect_punct(':');
@@ -952,13 +979,13 @@ LifetimeParam parse_lifetime_param(ParseStream& s) {
   return param;
 }
 
+LifetimeParam parse_lifetime_param(ParseStream& s) {
+  return parse_lifetime_param_after_attrs(s, parse_outer_attributes(s));
+}
+
 GenericParam parse_generic_param(ParseStream& s) {
-  size_t start = s.position();
   std::vector<Attribute> attrs = parse_outer_attributes(s);
-  if (s.peek_lifetime()) {
-    s.set_position(start);
-    return GenericParam{parse_lifetime_param(s)};
-  }
+  if (s.peek_lifetime()) return GenericParam{parse_lifetime_param_after_attrs(s, std::move(attrs))};
   if (s.peek_keyword("const")) {
     ConstParam param;
     param.attrs = std::move(attrs);
