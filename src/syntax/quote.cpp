@@ -216,7 +216,9 @@ TokenStream Template::expand(Span span, std::initializer_list<Hole> holes) const
 }
 
 void Template::expand_into(TokenStream& out, Span span, std::initializer_list<Hole> holes) const {
-  out.reserve(out.size() + nodes_.size());
+  // Reserving on every call would defeat the vector's growth when one
+  // stream collects many expansions.
+  if (out.empty()) out.reserve(nodes_.size());
   Expander(span, holes).run(nodes_, kNoIteration, out);
 }
 
