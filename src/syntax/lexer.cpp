@@ -247,7 +247,10 @@ class Lexer {
     body.reserve(3);
     body.push(TokenTree::ident("doc", s));
     body.push(TokenTree::punct('=', Spacing::Alone, s));
-    body.push(make_string_literal(text, s));
+    // Line ends read as LF, as they do in string literals.
+    std::string value(text);
+    for (size_t p; (p = value.find("\r\n")) != std::string::npos;) value.erase(p, 1);
+    body.push(make_string_literal(value, s));
     o.push(TokenTree::group(Delimiter::Bracket, std::move(body), s));
   }
 
@@ -315,7 +318,10 @@ class Lexer {
       p += text_[p] == '\\' ? 2 : 1;
     }
     if (p >= text_.size() || text_[p] != q)
-      fail(start, quote + 1, q == '"' ? "unterminated double quote string" : "unterminated byte constant");
+      fail(start, quote + 1,
+           q == '"'        ? "unterminated double quote string"
+           : start < quote ? "unterminated byte constant"
+                           : "unterminated character literal");
     pos_ = p + 1;
     finish_literal(start);
   }

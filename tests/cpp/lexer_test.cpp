@@ -99,6 +99,7 @@ TEST(LexerTest, DocCommentsBecomeAttributes) {
       {"/*! inner block */", "#~ ! [doc = <\" inner block \">]"},
       {"///", "# [doc = <\"\">]"},
       {"/// say \"hi\" \\ \r\nx", "# [doc = <\" say \\\"hi\\\" \\\\ \">] x"},
+      {"/** two\r\n lines */", "# [doc = <\" two\\n lines \">]"},
       {"//// not doc\n/***/ /**/ /*** not */ x", "x"},
   };
   for (const Case& c : cases) EXPECT_EQ(lex_described(c.input), c.expected) << c.input;
@@ -170,6 +171,8 @@ TEST(LexerTest, ErrorsAtTheOffendingPosition) {
       {std::string("a\0", 2), "unknown start of token: \\0", "1:2-1:3"},
       {"'", "unterminated character literal", "1:1-1:2"},
       {"'ab'", "unterminated character literal", "1:4-1:5"},
+      {"'\\n", "unterminated character literal", "1:1-1:2"},
+      {"b'\\", "unterminated byte constant", "1:1-1:3"},
       {"x \"\\q\"", "unknown character escape", "1:3-1:7"},
       {"'\\u{D800}'", "invalid unicode character escape: surrogate", "1:1-1:11"},
       {"0b102", "invalid digit for a base 2 literal", "1:5-1:6"},
