@@ -99,8 +99,13 @@ TEST(Entry, WellFormedItemsGiveStatusZeroAndAValidBuffer) {
 }
 
 TEST(Entry, MalformedBufferIsRefusedWithAMessage) {
-  const std::string bad[] = {std::string(1, '\x06'), std::string(1, '\x02'), std::string("\x01\x00\x00", 3),
-                             std::string("\x03\x00\x00\x00\x00\x00\x09\x00\x00\x00ab", 12)};
+  auto bytes = [](std::initializer_list<int> list) {
+    std::string out;
+    for (int b : list) out.push_back(static_cast<char>(b));
+    return out;
+  };
+  const std::string bad[] = {bytes({0x06}), bytes({0x02}), bytes({0x01, 0, 0}),
+                             bytes({0x03, 0, 0, 0, 0, 0, 9, 0, 0, 0, 'a', 'b'})};
   for (const Derive& d : kDerives) {
     for (const std::string& buffer : bad) {
       Call c = call(d.entry, buffer);
