@@ -63,6 +63,7 @@ const char* const kItems[] = {
     "N = loop { break 1 }, O = 'a: loop {}, P = async move {}, Q = move || 1, R = a = b += c, }",
     "struct Where<T> where T: Fn(&u8) -> bool, Vec<T>: Clone, [T; 2]: Copy, <T as Tr>::A: B { a: T }",
     "struct Keywords<T: self::Tr + super::Tr + crate::Tr + Self> { a: Self, b: Self::A, c: self::A }",
+    "/// The item.\n/** Block doc. */\nstruct Doc {\n    /// A field.\n    a: u8,\n}",
 };
 
 class RoundTrip : public ::testing::TestWithParam<const char*> {};
