@@ -80,7 +80,7 @@ TEST_P(SerShape, ContainsEveryExpectedPiece) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Bodies, SerShape,
+    SerBodies, SerShape,
     testing::Values(
         ShapeCase{"UnitStruct",
                   "struct U;",
