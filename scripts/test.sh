@@ -25,7 +25,7 @@ stage "g++: ctest"
 ctest --test-dir build-ci-gcc -j "$jobs" --output-on-failure
 
 stage "g++ with ASan+UBSan: build"
-configure build-ci-asan g++ -DVKD_SANITIZE=ON -DVKD_BENCH=OFF
+configure build-ci-asan g++ -DVKD_SANITIZE=ON -DVKD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ninja -C build-ci-asan -j "$jobs"
 stage "g++ with ASan+UBSan: ctest"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -58,7 +58,9 @@ Error decode_error(size_t offset, std::string_view what) {
 
 void put_u8(std::string& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
 void put_u32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  const char bytes[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
+                         static_cast<char>((v >> 16) & 0xff), static_cast<char>((v >> 24) & 0xff)};
+  out.append(bytes, 4);
 }
 void put_bytes(std::string& out, std::string_view bytes) {
   put_u32(out, static_cast<uint32_t>(bytes.size()));

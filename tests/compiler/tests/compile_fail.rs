@@ -13,7 +13,11 @@ fn ui_fixtures() {
     let deps_dir = deps_dir();
     let derive_lib = newest_artifact(&deps_dir, "libvekta_derive-", ".so")
         .expect("built vekta_derive library next to the test executable");
-    let runtime_lib = newest_artifact(&deps_dir, "libvekta-", ".rlib");
+    // Builds of the runtime without its `derive` feature leave rlibs that do
+    // not re-export the macros; those never mention the macro crate.
+    let runtime_lib = newest_artifact_where(&deps_dir, "libvekta-", ".rlib", |path| {
+        fs::read(path).map_or(false, |bytes| bytes.windows(12).any(|w| w == b"vekta_derive"))
+    });
     let bless = std::env::var_os("VKD_BLESS").map_or(false, |v| v == "1");
     let scratch = std::env::temp_dir().join(format!("vkd-ui-{}", std::process::id()));
     fs::create_dir_all(&scratch).unwrap();
@@ -116,12 +120,16 @@ fn deps_dir() -> PathBuf {
 }
 
 fn newest_artifact(dir: &Path, prefix: &str, suffix: &str) -> Option<PathBuf> {
+    newest_artifact_where(dir, prefix, suffix, |_| true)
+}
+
+fn newest_artifact_where(dir: &Path, prefix: &str, suffix: &str, accept: impl Fn(&Path) -> bool) -> Option<PathBuf> {
     fs::read_dir(dir)
         .ok()?
         .flatten()
         .filter(|e| {
             let name = e.file_name().to_string_lossy().into_owned();
-            name.starts_with(prefix) && name.ends_with(suffix)
+            name.starts_with(prefix) && name.ends_with(suffix) && accept(&e.path())
         })
         .max_by_key(|e| e.metadata().and_then(|m| m.modified()).unwrap_or(SystemTime::UNIX_EPOCH))
         .map(|e| e.path())
