@@ -54,6 +54,30 @@ struct Documented {
     r#type: u8,
 }
 
+// Fragments substituted by a declarative macro reach the derive inside
+// invisible groups.
+macro_rules! wrapper {
+    ($name:ident, $ty:ty) => {
+        #[derive(Serialize, Deserialize)]
+        pub struct $name {
+            inner: $ty,
+            list: Vec<$ty>,
+        }
+    };
+}
+wrapper!(Wrapped, Option<u8>);
+wrapper!(WrappedPath, std::collections::BTreeMap<String, i32>);
+
+/// Literals of every kind and escapes inside attribute strings cross the
+/// bridge unchanged.
+#[derive(Serialize, Deserialize)]
+#[vekta(rename = "quote\"and\\backslash\u{e9}")]
+struct Literals {
+    #[vekta(rename = r#"raw "name""#)]
+    a: [u8; 0x10],
+    b: [char; { let _ = ('c', b'x', b"bytes", 1.5e3f64, -1i32, 'é'); 2 }],
+}
+
 #[test]
 fn derived_items_compile() {
     let _ = (Unit, Newtype(1), Tuple(1, String::new(), Vec::new()), Shape::Unit);
