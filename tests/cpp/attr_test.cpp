@@ -293,6 +293,14 @@ INSTANTIATE_TEST_SUITE_P(
                       DiagnosticCase{"VariantBorrowOfATypeWithoutLifetimes",
                                      R"(enum E { #[vekta(borrow)] V(u8) })",
                                      {"1:29-1:31 field `0` has no lifetimes to borrow"}},
+                      DiagnosticCase{"BorrowValueErrorBeforeTheTypeError",
+                                     R"(struct S { #[vekta(borrow = "")] n: u32 })",
+                                     {"1:29-1:31 at least one lifetime must be borrowed",
+                                      "1:12-1:40 field `n` has no lifetimes to borrow"}},
+                      DiagnosticCase{"WithTwiceReportsBothSlots",
+                                     R"(enum E { #[vekta(with = "m")] #[vekta(with = "n")] A })",
+                                     {"1:39-1:43 duplicate vekta attribute `serialize_with`",
+                                      "1:39-1:43 duplicate vekta attribute `deserialize_with`"}},
                       DiagnosticCase{"PathWithTwoPaths",
                                      R"(struct S { #[vekta(with = "m n")] a: u8 })",
                                      {"1:27-1:32 failed to parse path: \"m n\""}},
@@ -420,6 +428,36 @@ TEST(ContainerAttrs, FirstDuplicateWins) {
   std::unique_ptr<Derived> d = derive(R"(#[vekta(rename = "a")] #[vekta(rename = "b")] struct S;)");
   EXPECT_EQ(d->attrs().name().serialize_name().value, "a");
   EXPECT_EQ(d->attrs().name().deserialize_name().value, "a");
+}
+
+TEST(ContainerAttrs, KeysAfterAnUnknownKeyAreNotRead) {
+  std::unique_ptr<Derived> d = derive(R"(#[vekta(typo, rename = "A")] #[vekta(rename = "B")] struct S;)");
+  EXPECT_EQ(d->attrs().name().serialize_name().value, "B");
+  EXPECT_EQ(d->attrs().name().deserialize_name().value, "B");
+}
+
+// A key that fills a slot someone else filled first changes nothing, also
+// when the key fills two slots at once.
+TEST(FieldAttrs, DuplicatesKeepTheFirstValue) {
+  std::unique_ptr<Derived> d = derive(
+      R"(#[vekta(remote = "R")] struct S {
+           #[vekta(with = "m", serialize_with = "f", skip, skip_serializing)] a: u8,
+           #[vekta(deserialize_with = "g")] #[vekta(with = "m", getter = "x", getter = "y")] b: u8,
+         })");
+  EXPECT_EQ(d->errors, (std::vector<std::string>{"2:32-2:46 duplicate vekta attribute `serialize_with`",
+                                                 "2:60-2:76 duplicate vekta attribute `skip_serializing`",
+                                                 "3:53-3:57 duplicate vekta attribute `deserialize_with`",
+                                                 "3:79-3:85 duplicate vekta attribute `getter`"}));
+  EXPECT_EQ(printed(d->field(0).serialize_with()), "m::serialize");
+  EXPECT_EQ(printed(d->field(0).deserialize_with()), "m::deserialize");
+  EXPECT_TRUE(d->field(0).skip_serializing() && d->field(0).skip_deserializing());
+  EXPECT_EQ(printed(d->field(1).serialize_with()), "m::serialize");
+  EXPECT_EQ(printed(d->field(1).deserialize_with()), "g");
+  EXPECT_EQ(printed(d->field(1).getter()), "x");
+
+  d = derive(R"(enum E { #[vekta(skip)] #[vekta(skip_deserializing, other, other)] A })");
+  EXPECT_EQ(d->errors.size(), 2u);
+  EXPECT_TRUE(d->variant(0).skip_serializing() && d->variant(0).skip_deserializing() && d->variant(0).other());
 }
 
 TEST(ContainerAttrs, RenameAllSides) {
@@ -553,6 +591,13 @@ TEST(ContainerAttrs, Bounds) {
   d = derive(R"(#[vekta(bound = "T: A, U: B<T>,")] struct S;)");
   ASSERT_EQ(d->attrs().de_bound()->size(), 2u);
   EXPECT_EQ(squeeze(syntax::tokens_of((*d->attrs().de_bound())[1])), "U:B<T>");
+
+  // A value that is no string is a written, empty bound too.
+  d = derive(R"(#[vekta(bound(deserialize = 5))] struct S;)");
+  EXPECT_EQ(d->errors.size(), 1u);
+  EXPECT_FALSE(d->attrs().ser_bound().has_value());
+  ASSERT_TRUE(d->attrs().de_bound().has_value());
+  EXPECT_TRUE(d->attrs().de_bound()->empty());
 
   // A failed list is a written, empty bound; the message is the parser's.
   d = derive(R"(#[vekta(bound = "T:: ")] struct S;)");
