@@ -210,3 +210,86 @@ fn flatten_refuses_values_without_entries() {
     assert_ser_tokens_error(&Flat([1u8, 2]), &opened, &message("a tuple"));
     assert_ser_tokens_error(&Flat(Some(2.0f64)), &opened, &message("a float"));
 }
+
+/// A map and a sequence that do not know their length up front, as a derived
+/// struct with a flattened field and a filtering iterator write them.
+struct Unannounced;
+
+impl Serialize for Unannounced {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        let mut map = serializer.serialize_map(None)?;
+        map.serialize_key("odd")?;
+        map.serialize_value(&Odd)?;
+        map.end()
+    }
+}
+
+struct Odd;
+
+impl Serialize for Odd {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        use vekta::ser::SerializeSeq;
+        let mut seq = serializer.serialize_seq(None)?;
+        seq.serialize_element(&1u8)?;
+        seq.end()
+    }
+}
+
+/// `enum Holder { Both(Unannounced, u8), Named { inner: Unannounced } }`
+enum Holder {
+    Both(Unannounced, u8),
+    Named { inner: Unannounced },
+}
+
+impl Serialize for Holder {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        use vekta::ser::SerializeTupleVariant;
+        match self {
+            Holder::Both(inner, n) => {
+                let mut state = serializer.serialize_tuple_variant("Holder", 0, "Both", 2)?;
+                state.serialize_field(inner)?;
+                state.serialize_field(n)?;
+                state.end()
+            }
+            Holder::Named { inner } => {
+                let mut state = serializer.serialize_struct_variant("Holder", 1, "Named", 1)?;
+                state.serialize_field("inner", inner)?;
+                state.end()
+            }
+        }
+    }
+}
+
+#[test]
+fn buffered_variants_replay_the_lengths_they_announced() {
+    let unannounced = || {
+        vec![
+            Token::Map { len: None },
+            Token::Str("odd"),
+            Token::Seq { len: None },
+            Token::U8(1),
+            Token::SeqEnd,
+            Token::MapEnd,
+        ]
+    };
+    let both = |tokens: &mut Vec<Token>| {
+        tokens.extend([Token::Str("Both"), Token::Tuple { len: 2 }]);
+        tokens.extend(unannounced());
+        tokens.extend([Token::U8(7), Token::TupleEnd]);
+    };
+    let named = |tokens: &mut Vec<Token>| {
+        tokens.extend([Token::Str("Named"), Token::Struct { name: "Named", len: 1 }, Token::Str("inner")]);
+        tokens.extend(unannounced());
+        tokens.push(Token::StructEnd);
+    };
+
+    let mut tagged = tag_map(2);
+    both(&mut tagged);
+    tagged.push(Token::MapEnd);
+    assert_ser_tokens(&Tagged(Holder::Both(Unannounced, 7)), &tagged);
+
+    let mut flat = vec![Token::Map { len: None }];
+    named(&mut flat);
+    flat.push(Token::MapEnd);
+    assert_ser_tokens(&Flat(Holder::Named { inner: Unannounced }), &flat);
+}

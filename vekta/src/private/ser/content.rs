@@ -38,23 +38,58 @@ pub enum Content {
     UnitVariant(&'static str, u32, &'static str),
     NewtypeStruct(&'static str, Box<Content>),
     NewtypeVariant(&'static str, u32, &'static str, Box<Content>),
-    Seq(Vec<Content>),
-    Tuple(Vec<Content>),
-    TupleStruct(&'static str, Vec<Content>),
-    TupleVariant(&'static str, u32, &'static str, Vec<Content>),
-    Map(Vec<(Content, Content)>),
-    Struct(&'static str, Vec<StructField>),
-    StructVariant(&'static str, u32, &'static str, Vec<StructField>),
+    /// A sequence, tuple, tuple struct or tuple variant and its elements.
+    Seq(SeqKind, Vec<Content>),
+    /// A map as opened (with its announced length, if any) and its entries.
+    Map(Option<usize>, Vec<(Content, Content)>),
+    /// A struct or struct variant and its fields.
+    Struct(StructKind, Vec<StructField>),
+}
+
+/// The call that opened a sequence-like value, with its arguments; the
+/// announced length is kept as given, so that a length left unknown stays
+/// unknown when the value is replayed.
+pub enum SeqKind {
+    Seq(Option<usize>),
+    Tuple(usize),
+    TupleStruct(&'static str, usize),
+    TupleVariant(&'static str, u32, &'static str, usize),
+}
+
+/// The call that opened a struct or struct variant, with its arguments.
+pub enum StructKind {
+    Struct(&'static str, usize),
+    Variant(&'static str, u32, &'static str, usize),
 }
 
 /// A named field as recorded: `None` when the field was passed to
 /// `skip_field`, so that replaying keeps the skip.
 pub type StructField = (&'static str, Option<Content>);
 
-/// Number of fields that were written rather than skipped: the length that
-/// the original `serialize_struct` call announced.
-fn written_len(fields: &[StructField]) -> usize {
-    fields.iter().filter(|(_, value)| value.is_some()).count()
+/// Feeds recorded elements to an open sequence-like state and closes it.
+macro_rules! replay_elements {
+    ($state:expr, $method:ident, $elements:expr) => {{
+        let mut state = $state?;
+        for element in $elements {
+            state.$method(element)?;
+        }
+        state.end()
+    }};
+}
+
+/// Feeds recorded fields, skipped ones included, to an open struct-like
+/// state and closes it.
+macro_rules! replay_fields {
+    ($state:expr, $fields:expr) => {{
+        let mut state = $state?;
+        for (key, value) in $fields {
+            match value {
+                Some(value) => state.serialize_field(key, value)?,
+                None => state.skip_field(key)?,
+            }
+        }
+        state.end()
+    }};
 }
 
 impl Serialize for Content {
@@ -87,67 +122,40 @@ impl Serialize for Content {
             Content::NewtypeVariant(name, index, variant, v) => {
                 serializer.serialize_newtype_variant(name, *index, variant, &**v)
             }
-            Content::Seq(elements) => {
-                let mut seq = serializer.serialize_seq(Some(elements.len()))?;
-                for element in elements {
-                    seq.serialize_element(element)?;
+            Content::Seq(kind, elements) => match *kind {
+                SeqKind::Seq(len) => {
+                    replay_elements!(serializer.serialize_seq(len), serialize_element, elements)
                 }
-                seq.end()
-            }
-            Content::Tuple(elements) => {
-                let mut tuple = serializer.serialize_tuple(elements.len())?;
-                for element in elements {
-                    tuple.serialize_element(element)?;
+                SeqKind::Tuple(len) => {
+                    replay_elements!(serializer.serialize_tuple(len), serialize_element, elements)
                 }
-                tuple.end()
-            }
-            Content::TupleStruct(name, fields) => {
-                let mut state = serializer.serialize_tuple_struct(name, fields.len())?;
-                for field in fields {
-                    state.serialize_field(field)?;
-                }
-                state.end()
-            }
-            Content::TupleVariant(name, index, variant, fields) => {
-                let mut state =
-                    serializer.serialize_tuple_variant(name, *index, variant, fields.len())?;
-                for field in fields {
-                    state.serialize_field(field)?;
-                }
-                state.end()
-            }
-            Content::Map(entries) => {
-                let mut map = serializer.serialize_map(Some(entries.len()))?;
+                SeqKind::TupleStruct(name, len) => replay_elements!(
+                    serializer.serialize_tuple_struct(name, len),
+                    serialize_field,
+                    elements
+                ),
+                SeqKind::TupleVariant(name, index, variant, len) => replay_elements!(
+                    serializer.serialize_tuple_variant(name, index, variant, len),
+                    serialize_field,
+                    elements
+                ),
+            },
+            Content::Map(len, entries) => {
+                let mut map = serializer.serialize_map(*len)?;
                 for (key, value) in entries {
                     map.serialize_entry(key, value)?;
                 }
                 map.end()
             }
-            Content::Struct(name, fields) => {
-                let mut state = serializer.serialize_struct(name, written_len(fields))?;
-                for (key, value) in fields {
-                    match value {
-                        Some(value) => state.serialize_field(key, value)?,
-                        None => state.skip_field(key)?,
-                    }
+            Content::Struct(kind, fields) => match *kind {
+                StructKind::Struct(name, len) => {
+                    replay_fields!(serializer.serialize_struct(name, len), fields)
                 }
-                state.end()
-            }
-            Content::StructVariant(name, index, variant, fields) => {
-                let mut state = serializer.serialize_struct_variant(
-                    name,
-                    *index,
-                    variant,
-                    written_len(fields),
-                )?;
-                for (key, value) in fields {
-                    match value {
-                        Some(value) => state.serialize_field(key, value)?,
-                        None => state.skip_field(key)?,
-                    }
-                }
-                state.end()
-            }
+                StructKind::Variant(name, index, variant, len) => replay_fields!(
+                    serializer.serialize_struct_variant(name, index, variant, len),
+                    fields
+                ),
+            },
         }
     }
 }
@@ -266,13 +274,13 @@ impl<E: ser::Error> Serializer for ContentSerializer<E> {
         Ok(Content::NewtypeVariant(name, variant_index, variant, value))
     }
     fn serialize_seq(self, len: Option<usize>) -> Result<RecordSeq<E>, E> {
-        Ok(RecordSeq::new(SeqKind::Seq, len.unwrap_or(0)))
+        Ok(RecordSeq::new(SeqKind::Seq(len), len.unwrap_or(0)))
     }
     fn serialize_tuple(self, len: usize) -> Result<RecordSeq<E>, E> {
-        Ok(RecordSeq::new(SeqKind::Tuple, len))
+        Ok(RecordSeq::new(SeqKind::Tuple(len), len))
     }
     fn serialize_tuple_struct(self, name: &'static str, len: usize) -> Result<RecordSeq<E>, E> {
-        Ok(RecordSeq::new(SeqKind::TupleStruct(name), len))
+        Ok(RecordSeq::new(SeqKind::TupleStruct(name, len), len))
     }
     fn serialize_tuple_variant(
         self,
@@ -281,17 +289,18 @@ impl<E: ser::Error> Serializer for ContentSerializer<E> {
         variant: &'static str,
         len: usize,
     ) -> Result<RecordSeq<E>, E> {
-        Ok(RecordSeq::new(SeqKind::TupleVariant(name, variant_index, variant), len))
+        Ok(RecordSeq::new(SeqKind::TupleVariant(name, variant_index, variant, len), len))
     }
     fn serialize_map(self, len: Option<usize>) -> Result<RecordMap<E>, E> {
         Ok(RecordMap {
+            len,
             entries: Vec::with_capacity(len.unwrap_or(0)),
             pending_key: None,
             error: PhantomData,
         })
     }
     fn serialize_struct(self, name: &'static str, len: usize) -> Result<RecordStruct<E>, E> {
-        Ok(RecordStruct::new(StructKind::Struct(name), len))
+        Ok(RecordStruct::new(StructKind::Struct(name, len), len))
     }
     fn serialize_struct_variant(
         self,
@@ -300,15 +309,8 @@ impl<E: ser::Error> Serializer for ContentSerializer<E> {
         variant: &'static str,
         len: usize,
     ) -> Result<RecordStruct<E>, E> {
-        Ok(RecordStruct::new(StructKind::Variant(name, variant_index, variant), len))
+        Ok(RecordStruct::new(StructKind::Variant(name, variant_index, variant, len), len))
     }
-}
-
-enum SeqKind {
-    Seq,
-    Tuple,
-    TupleStruct(&'static str),
-    TupleVariant(&'static str, u32, &'static str),
 }
 
 /// Records the elements of any sequence-like value.
@@ -319,8 +321,8 @@ pub struct RecordSeq<E> {
 }
 
 impl<E: ser::Error> RecordSeq<E> {
-    fn new(kind: SeqKind, len: usize) -> Self {
-        RecordSeq { kind, elements: Vec::with_capacity(len), error: PhantomData }
+    fn new(kind: SeqKind, capacity: usize) -> Self {
+        RecordSeq { kind, elements: Vec::with_capacity(capacity), error: PhantomData }
     }
 
     fn push<T: ?Sized + Serialize>(&mut self, value: &T) -> Result<(), E> {
@@ -328,16 +330,8 @@ impl<E: ser::Error> RecordSeq<E> {
         Ok(())
     }
 
-    fn finish(self) -> Result<Content, E> {
-        let elements = self.elements;
-        Ok(match self.kind {
-            SeqKind::Seq => Content::Seq(elements),
-            SeqKind::Tuple => Content::Tuple(elements),
-            SeqKind::TupleStruct(name) => Content::TupleStruct(name, elements),
-            SeqKind::TupleVariant(name, index, variant) => {
-                Content::TupleVariant(name, index, variant, elements)
-            }
-        })
+    fn finish(self) -> Content {
+        Content::Seq(self.kind, self.elements)
     }
 }
 
@@ -350,7 +344,7 @@ macro_rules! record_elements {
                 self.push(value)
             }
             fn end(self) -> Result<Content, E> {
-                self.finish()
+                Ok(self.finish())
             }
         }
     };
@@ -363,6 +357,7 @@ record_elements!(SerializeTupleVariant, serialize_field);
 
 /// Records the entries of a map.
 pub struct RecordMap<E> {
+    len: Option<usize>,
     entries: Vec<(Content, Content)>,
     pending_key: Option<Content>,
     error: PhantomData<E>,
@@ -392,13 +387,8 @@ impl<E: ser::Error> SerializeMap for RecordMap<E> {
         Ok(())
     }
     fn end(self) -> Result<Content, E> {
-        Ok(Content::Map(self.entries))
+        Ok(Content::Map(self.len, self.entries))
     }
-}
-
-enum StructKind {
-    Struct(&'static str),
-    Variant(&'static str, u32, &'static str),
 }
 
 /// Records the fields of a struct or struct variant, skipped ones included.
@@ -409,8 +399,8 @@ pub struct RecordStruct<E> {
 }
 
 impl<E: ser::Error> RecordStruct<E> {
-    fn new(kind: StructKind, len: usize) -> Self {
-        RecordStruct { kind, fields: Vec::with_capacity(len), error: PhantomData }
+    fn new(kind: StructKind, capacity: usize) -> Self {
+        RecordStruct { kind, fields: Vec::with_capacity(capacity), error: PhantomData }
     }
 
     fn push<T: ?Sized + Serialize>(&mut self, key: &'static str, value: &T) -> Result<(), E> {
@@ -418,13 +408,12 @@ impl<E: ser::Error> RecordStruct<E> {
         Ok(())
     }
 
-    fn finish(self) -> Result<Content, E> {
-        Ok(match self.kind {
-            StructKind::Struct(name) => Content::Struct(name, self.fields),
-            StructKind::Variant(name, index, variant) => {
-                Content::StructVariant(name, index, variant, self.fields)
-            }
-        })
+    fn skip(&mut self, key: &'static str) {
+        self.fields.push((key, None));
+    }
+
+    fn finish(self) -> Content {
+        Content::Struct(self.kind, self.fields)
     }
 }
 
@@ -441,11 +430,11 @@ macro_rules! record_fields {
                 self.push(key, value)
             }
             fn skip_field(&mut self, key: &'static str) -> Result<(), E> {
-                self.fields.push((key, None));
+                self.skip(key);
                 Ok(())
             }
             fn end(self) -> Result<Content, E> {
-                self.finish()
+                Ok(self.finish())
             }
         }
     };
@@ -455,15 +444,16 @@ record_fields!(SerializeStruct);
 record_fields!(SerializeStructVariant);
 
 /// The fields of a tuple variant, written as the value of a map entry whose
-/// key (the variant's name) the opener has already written.
-pub struct TupleVariantAsMapValue<M> {
+/// key (the variant's name) the opener has already written; the value is a
+/// tuple of the variant's announced length.
+pub struct TupleVariantAsMapValue<M: SerializeMap> {
     map: M,
-    fields: Vec<Content>,
+    fields: RecordSeq<M::Error>,
 }
 
 impl<M: SerializeMap> TupleVariantAsMapValue<M> {
     pub fn new(map: M, len: usize) -> Self {
-        TupleVariantAsMapValue { map, fields: Vec::with_capacity(len) }
+        TupleVariantAsMapValue { map, fields: RecordSeq::new(SeqKind::Tuple(len), len) }
     }
 }
 
@@ -471,27 +461,25 @@ impl<M: SerializeMap> SerializeTupleVariant for TupleVariantAsMapValue<M> {
     type Ok = M::Ok;
     type Error = M::Error;
     fn serialize_field<T: ?Sized + Serialize>(&mut self, value: &T) -> Result<(), M::Error> {
-        self.fields.push(to_content(value)?);
-        Ok(())
+        self.fields.push(value)
     }
     fn end(mut self) -> Result<M::Ok, M::Error> {
-        self.map.serialize_value(&Content::Tuple(self.fields))?;
+        self.map.serialize_value(&self.fields.finish())?;
         self.map.end()
     }
 }
 
 /// The fields of a struct variant, written as the value of a map entry whose
 /// key (the variant's name) the opener has already written; the value is a
-/// struct named after the variant.
-pub struct StructVariantAsMapValue<M> {
+/// struct named after the variant, of the variant's announced length.
+pub struct StructVariantAsMapValue<M: SerializeMap> {
     map: M,
-    name: &'static str,
-    fields: Vec<StructField>,
+    fields: RecordStruct<M::Error>,
 }
 
 impl<M: SerializeMap> StructVariantAsMapValue<M> {
     pub fn new(map: M, name: &'static str, len: usize) -> Self {
-        StructVariantAsMapValue { map, name, fields: Vec::with_capacity(len) }
+        StructVariantAsMapValue { map, fields: RecordStruct::new(StructKind::Struct(name, len), len) }
     }
 }
 
@@ -503,15 +491,14 @@ impl<M: SerializeMap> SerializeStructVariant for StructVariantAsMapValue<M> {
         key: &'static str,
         value: &T,
     ) -> Result<(), M::Error> {
-        self.fields.push((key, Some(to_content(value)?)));
-        Ok(())
+        self.fields.push(key, value)
     }
     fn skip_field(&mut self, key: &'static str) -> Result<(), M::Error> {
-        self.fields.push((key, None));
+        self.fields.skip(key);
         Ok(())
     }
     fn end(mut self) -> Result<M::Ok, M::Error> {
-        self.map.serialize_value(&Content::Struct(self.name, self.fields))?;
+        self.map.serialize_value(&self.fields.finish())?;
         self.map.end()
     }
 }
