@@ -293,3 +293,56 @@ fn buffered_variants_replay_the_lengths_they_announced() {
     flat.push(Token::MapEnd);
     assert_ser_tokens(&Flat(Holder::Named { inner: Unannounced }), &flat);
 }
+
+/// A map whose `Serialize` impl breaks the key-then-value order in one of
+/// three ways.
+#[derive(Clone, Copy)]
+enum Misordered {
+    ValueFirst,
+    KeyTwice,
+    EndsAfterKey,
+}
+
+impl Serialize for Misordered {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        let mut map = serializer.serialize_map(None)?;
+        match self {
+            Misordered::ValueFirst => map.serialize_value(&1u8)?,
+            Misordered::KeyTwice => {
+                map.serialize_key("a")?;
+                map.serialize_key("b")?;
+                map.serialize_value(&1u8)?;
+            }
+            Misordered::EndsAfterKey => map.serialize_key("a")?,
+        }
+        map.end()
+    }
+}
+
+#[test]
+fn buffered_maps_refuse_a_key_without_its_value() {
+    let cases = [
+        (Misordered::ValueFirst, "serialize_value called before serialize_key"),
+        (Misordered::KeyTwice, "serialize_key called twice without serialize_value"),
+        (Misordered::EndsAfterKey, "map ended after serialize_key without serialize_value"),
+    ];
+    for (map, message) in cases {
+        // The variant's fields are buffered after its key is written, so the
+        // broken map never reaches the format.
+        let mut before = tag_map(2);
+        before.push(Token::Str("One"));
+        assert_ser_tokens_error(&Tagged(OneFieldVariant(map)), &before, message);
+    }
+}
+
+/// `Carrier::One(T)`, a tuple variant with one field.
+struct OneFieldVariant<T>(T);
+
+impl<T: Serialize> Serialize for OneFieldVariant<T> {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        use vekta::ser::SerializeTupleVariant;
+        let mut state = serializer.serialize_tuple_variant("Carrier", 0, "One", 1)?;
+        state.serialize_field(&self.0)?;
+        state.end()
+    }
+}

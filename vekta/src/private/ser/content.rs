@@ -367,6 +367,10 @@ impl<E: ser::Error> SerializeMap for RecordMap<E> {
     type Ok = Content;
     type Error = E;
     fn serialize_key<T: ?Sized + Serialize>(&mut self, key: &T) -> Result<(), E> {
+        // A key left without its value would silently vanish from the replay.
+        if self.pending_key.is_some() {
+            return Err(E::custom("serialize_key called twice without serialize_value"));
+        }
         self.pending_key = Some(to_content(key)?);
         Ok(())
     }
@@ -387,6 +391,9 @@ impl<E: ser::Error> SerializeMap for RecordMap<E> {
         Ok(())
     }
     fn end(self) -> Result<Content, E> {
+        if self.pending_key.is_some() {
+            return Err(E::custom("map ended after serialize_key without serialize_value"));
+        }
         Ok(Content::Map(self.len, self.entries))
     }
 }
