@@ -105,6 +105,39 @@ TEST(ContainerModelTest, UntaggedVariantsMustComeLast) {
   }
 }
 
+TEST(ContainerModelTest, RecordsErrorsContainerThenVariantsThenOrderThenChecks) {
+  // One error of every level: the container's attributes, each variant's
+  // followed by its fields', the untagged order, then the checks in order
+  // (getter, flatten, other, variant skips, adjacent keys, from/try_from).
+  Built built(
+      "#[vekta(tag = \"t\", content = \"t\", from = \"A\", try_from = \"B\", typo_c)]\n"
+      "enum E {\n"
+      "    #[vekta(typo_v1)]\n"
+      "    A(#[vekta(flatten, typo_f1)] u8, u8),\n"
+      "    #[vekta(untagged)]\n"
+      "    B { #[vekta(getter = \"g\", typo_f2)] x: u8 },\n"
+      "    #[vekta(other)]\n"
+      "    C,\n"
+      "    #[vekta(serialize_with = \"f\", skip_serializing)]\n"
+      "    D,\n"
+      "}",
+      DeriveKind::Serialize);
+  EXPECT_EQ(built.errors,
+            (std::vector<std::string>{
+                "1:63: unknown vekta container attribute `typo_c`",
+                "3:13: unknown vekta variant attribute `typo_v1`",
+                "4:24: unknown vekta field attribute `typo_f1`",
+                "6:31: unknown vekta field attribute `typo_f2`",
+                "6:5: all variants with the #[vekta(untagged)] attribute must be placed at the end of the enum",
+                "1:1: #[vekta(getter = \"...\")] is not allowed in an enum",
+                "4:7: #[vekta(flatten)] cannot be used on tuple structs",
+                "7:5: #[vekta(other)] must be on the last variant",
+                "9:5: variant `D` cannot have both #[vekta(serialize_with)] and #[vekta(skip_serializing)]",
+                "1:1: enum tags `t` for type and content conflict with each other",
+                "1:1: #[vekta(from = \"...\")] and #[vekta(try_from = \"...\")] conflict with each other",
+            }));
+}
+
 TEST(ContainerModelTest, TupleFieldsAreReachedByPosition) {
   Built built("struct S(u8, u16, u32);");
   const auto& fields = built.body().fields;

@@ -51,6 +51,8 @@ TEST(NameTest, MadeFromIdentifiersAndStringLiterals) {
   EXPECT_EQ(lit.value, "a\"bé");
   EXPECT_EQ(lit.span, Span{7});
   EXPECT_EQ(Name::from(syntax::Lit{R"(r#"raw"#)", Span{8}}).value, "raw");
+  // A suffix is not part of the value.
+  EXPECT_EQ(Name::from(syntax::Lit{R"("abc"suffix)", Span{9}}).value, "abc");
 }
 
 TEST(NameTest, PrintsAsOneStringLiteralWithItsSpan) {
