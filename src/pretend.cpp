@@ -36,6 +36,13 @@ TokenStream named_pattern(const std::vector<ast::Field>& fields) {
                    {{"member", Repeat(members(fields))}, {"var", Repeat(placeholders(fields.size()))}});
 }
 
+// The match every field pattern stands in: over a `None` typed as a
+// reference to the item, so that the arms name its fields but never run.
+TokenStream match_on_none(const ast::Container& cont, const TokenStream& arms) {
+  return VKD_QUOTE(Span::call_site(), "match _vekta::__private::None::<&#ident #ty_generics> { #arms _ => {} }",
+                   {{"ident", cont.ident}, {"ty_generics", cont.generics->type_generics()}, {"arms", arms}});
+}
+
 }  // namespace
 
 TokenStream pretend_used(const ast::Container& cont, bool is_packed) {
@@ -53,25 +60,16 @@ TokenStream pretend_fields_used(const ast::Container& cont, bool is_packed) {
 }
 
 TokenStream pretend_fields_used_struct(const ast::Container& cont, const std::vector<ast::Field>& fields) {
-  return VKD_QUOTE(
-      Span::call_site(),
-      "match _vekta::__private::None::<&#ident #ty_generics> {"
-      "  _vekta::__private::Some(#ident #pattern) => {}"
-      "  _ => {}"
-      "}",
-      {{"ident", cont.ident}, {"ty_generics", cont.generics->type_generics()}, {"pattern", named_pattern(fields)}});
+  return match_on_none(cont, VKD_QUOTE(Span::call_site(), "_vekta::__private::Some(#ident #pattern) => {}",
+                                       {{"ident", cont.ident}, {"pattern", named_pattern(fields)}}));
 }
 
 TokenStream pretend_fields_used_struct_packed(const ast::Container& cont, const std::vector<ast::Field>& fields) {
-  return VKD_QUOTE(
-      Span::call_site(),
-      "match _vekta::__private::None::<&#ident #ty_generics> {"
-      "  _vekta::__private::Some(__v @ #ident { #(#member: _),* }) => {"
-      "    #(let _ = _vekta::__private::ptr::addr_of!(__v.#member);)*"
-      "  }"
-      "  _ => {}"
-      "}",
-      {{"ident", cont.ident}, {"ty_generics", cont.generics->type_generics()}, {"member", Repeat(members(fields))}});
+  return match_on_none(cont, VKD_QUOTE(Span::call_site(),
+                                       "_vekta::__private::Some(__v @ #ident { #(#member: _),* }) => {"
+                                       "  #(let _ = _vekta::__private::ptr::addr_of!(__v.#member);)*"
+                                       "}",
+                                       {{"ident", cont.ident}, {"member", Repeat(members(fields))}}));
 }
 
 TokenStream pretend_fields_used_enum(const ast::Container& cont, const std::vector<ast::Variant>& variants) {
@@ -84,8 +82,7 @@ TokenStream pretend_fields_used_enum(const ast::Container& cont, const std::vect
         VKD_QUOTE(Span::call_site(), "_vekta::__private::Some(#ident::#variant #pattern) => {}",
                   {{"ident", cont.ident}, {"variant", variant.ident}, {"pattern", named_pattern(variant.fields)}}));
   }
-  return VKD_QUOTE(Span::call_site(), "match _vekta::__private::None::<&#ident #ty_generics> { #arms _ => {} }",
-                   {{"ident", cont.ident}, {"ty_generics", cont.generics->type_generics()}, {"arms", arms}});
+  return match_on_none(cont, arms);
 }
 
 TokenStream pretend_variants_used(const ast::Container& cont) {
