@@ -1,6 +1,8 @@
 #include "internals/check.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "internals/ungroup.h"
 
@@ -90,8 +92,7 @@ void check_identifier(const Ctxt& cx, const Container& cont) {
     const bool other = variant.attrs.other();
     const bool unit = variant.style == Style::Unit;
     const bool last = i + 1 == count;
-    const char* message = nullptr;
-    std::string last_variant_message;
+    std::string message;  // empty when the variant is fine
 
     if (other) {
       if (identifier == attr::Identifier::Variant) {
@@ -105,10 +106,7 @@ void check_identifier(const Ctxt& cx, const Container& cont) {
       }
     } else if (identifier == attr::Identifier::Field && !unit) {
       if (variant.style == Style::Newtype) {
-        if (!last) {
-          last_variant_message = "`" + syntax::tokens_of(variant.ident).to_string() + "` must be the last variant";
-          message = last_variant_message.c_str();
-        }
+        if (!last) message = "`" + syntax::tokens_of(variant.ident).to_string() + "` must be the last variant";
       } else {
         message = "#[vekta(field_identifier)] may only contain unit variants";
       }
@@ -116,7 +114,7 @@ void check_identifier(const Ctxt& cx, const Container& cont) {
       message = "#[vekta(variant_identifier)] may only contain unit variants";
     }
 
-    if (message) cx.error_spanned_by(*variant.node, message);
+    if (!message.empty()) cx.error_spanned_by(*variant.node, message);
   }
 }
 
@@ -127,40 +125,28 @@ void check_variant_skip_attrs(const Ctxt& cx, const Container& cont) {
   if (!body) return;
 
   for (const Variant& variant : body->variants) {
+    if (!variant.attrs.serialize_with() && !variant.attrs.deserialize_with()) continue;
     const std::string name = syntax::tokens_of(variant.ident).to_string();
+    // "variant `A` cannot have both #[vekta(serialize_with)] and <what>"
+    auto conflict = [&](std::string_view function, const std::string& what) {
+      cx.error_spanned_by(*variant.node, "variant `" + name + "` cannot have both #[vekta(" + std::string(function) +
+                                             ")] and " + what);
+    };
+    auto field_marked = [](const Field& field, std::string_view attribute) {
+      return "a field " + member_message(field.member) + " marked with #[vekta(" + std::string(attribute) + ")]";
+    };
+
     if (variant.attrs.serialize_with()) {
-      if (variant.attrs.skip_serializing()) {
-        cx.error_spanned_by(*variant.node, "variant `" + name +
-                                               "` cannot have both #[vekta(serialize_with)] and "
-                                               "#[vekta(skip_serializing)]");
-      }
+      if (variant.attrs.skip_serializing()) conflict("serialize_with", "#[vekta(skip_serializing)]");
       for (const Field& field : variant.fields) {
-        const std::string member = member_message(field.member);
-        if (field.attrs.skip_serializing()) {
-          cx.error_spanned_by(*variant.node, "variant `" + name +
-                                                 "` cannot have both #[vekta(serialize_with)] and a field " + member +
-                                                 " marked with #[vekta(skip_serializing)]");
-        }
-        if (field.attrs.skip_serializing_if()) {
-          cx.error_spanned_by(*variant.node, "variant `" + name +
-                                                 "` cannot have both #[vekta(serialize_with)] and a field " + member +
-                                                 " marked with #[vekta(skip_serializing_if)]");
-        }
+        if (field.attrs.skip_serializing()) conflict("serialize_with", field_marked(field, "skip_serializing"));
+        if (field.attrs.skip_serializing_if()) conflict("serialize_with", field_marked(field, "skip_serializing_if"));
       }
     }
     if (variant.attrs.deserialize_with()) {
-      if (variant.attrs.skip_deserializing()) {
-        cx.error_spanned_by(*variant.node, "variant `" + name +
-                                               "` cannot have both #[vekta(deserialize_with)] and "
-                                               "#[vekta(skip_deserializing)]");
-      }
+      if (variant.attrs.skip_deserializing()) conflict("deserialize_with", "#[vekta(skip_deserializing)]");
       for (const Field& field : variant.fields) {
-        if (field.attrs.skip_deserializing()) {
-          cx.error_spanned_by(*variant.node, "variant `" + name +
-                                                 "` cannot have both #[vekta(deserialize_with)] and a field " +
-                                                 member_message(field.member) +
-                                                 " marked with #[vekta(skip_deserializing)]");
-        }
+        if (field.attrs.skip_deserializing()) conflict("deserialize_with", field_marked(field, "skip_deserializing"));
       }
     }
   }
