@@ -346,3 +346,65 @@ impl<T: Serialize> Serialize for OneFieldVariant<T> {
         state.end()
     }
 }
+
+/// Bytes, which no standard type writes with `serialize_bytes`.
+struct ByteString(&'static [u8]);
+
+impl Serialize for ByteString {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        serializer.serialize_bytes(self.0)
+    }
+}
+
+/// `struct Rgb(u8, u8, u8)`
+struct Rgb(u8, u8, u8);
+
+impl Serialize for Rgb {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        use vekta::ser::SerializeTupleStruct;
+        let mut state = serializer.serialize_tuple_struct("Rgb", 3)?;
+        state.serialize_field(&self.0)?;
+        state.serialize_field(&self.1)?;
+        state.serialize_field(&self.2)?;
+        state.end()
+    }
+}
+
+#[test]
+fn both_map_helpers_name_every_kind_they_refuse() {
+    macro_rules! refused {
+        ($($value:expr => $what:literal,)*) => {$(
+            assert_ser_tokens_error(
+                &Tagged($value),
+                &[],
+                &format!("cannot serialize tagged newtype variant E::V containing {}", $what),
+            );
+            assert_ser_tokens_error(
+                &Flat($value),
+                &[Token::Map { len: None }],
+                &format!("can only flatten structs and maps (got {})", $what),
+            );
+        )*};
+    }
+    refused! {
+        false => "a boolean",
+        -8i8 => "an integer",
+        -16i16 => "an integer",
+        -32i32 => "an integer",
+        -64i64 => "an integer",
+        -128i128 => "an integer",
+        8u8 => "an integer",
+        16u16 => "an integer",
+        32u32 => "an integer",
+        64u64 => "an integer",
+        128u128 => "an integer",
+        0.5f32 => "a float",
+        0.25f64 => "a float",
+        'c' => "a char",
+        "text" => "a string",
+        ByteString(b"\x01") => "a byte array",
+        vec![1u8] => "a sequence",
+        (1u8, 2u8) => "a tuple",
+        Rgb(1, 2, 3) => "a tuple struct",
+    }
+}

@@ -14,8 +14,10 @@ use super::Unsupported;
 /// fails with an error.
 pub struct FlatMapSerializer<'a, M: 'a>(pub &'a mut M);
 
-fn bad_type<E: Error>(what: Unsupported) -> E {
-    E::custom(format_args!("can only flatten structs and maps (got {})", what))
+impl<'a, M: SerializeMap + 'a> FlatMapSerializer<'a, M> {
+    fn unsupported(&self, what: Unsupported) -> M::Error {
+        M::Error::custom(format_args!("can only flatten structs and maps (got {})", what))
+    }
 }
 
 impl<'a, M: SerializeMap + 'a> Serializer for FlatMapSerializer<'a, M> {
@@ -29,54 +31,8 @@ impl<'a, M: SerializeMap + 'a> Serializer for FlatMapSerializer<'a, M> {
     type SerializeStruct = FlatMapSerializeStruct<'a, M>;
     type SerializeStructVariant = StructVariantAsMapValue<FlatMapSerializeMap<'a, M>>;
 
-    fn serialize_bool(self, _: bool) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Boolean))
-    }
-    fn serialize_i8(self, _: i8) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Integer))
-    }
-    fn serialize_i16(self, _: i16) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Integer))
-    }
-    fn serialize_i32(self, _: i32) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Integer))
-    }
-    fn serialize_i64(self, _: i64) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Integer))
-    }
-    fn serialize_i128(self, _: i128) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Integer))
-    }
-    fn serialize_u8(self, _: u8) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Integer))
-    }
-    fn serialize_u16(self, _: u16) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Integer))
-    }
-    fn serialize_u32(self, _: u32) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Integer))
-    }
-    fn serialize_u64(self, _: u64) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Integer))
-    }
-    fn serialize_u128(self, _: u128) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Integer))
-    }
-    fn serialize_f32(self, _: f32) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Float))
-    }
-    fn serialize_f64(self, _: f64) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Float))
-    }
-    fn serialize_char(self, _: char) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::Char))
-    }
-    fn serialize_str(self, _: &str) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::String))
-    }
-    fn serialize_bytes(self, _: &[u8]) -> Result<(), M::Error> {
-        Err(bad_type(Unsupported::ByteArray))
-    }
+    refuse_values_without_entries!();
+
     fn serialize_none(self) -> Result<(), M::Error> {
         Ok(())
     }
@@ -112,19 +68,6 @@ impl<'a, M: SerializeMap + 'a> Serializer for FlatMapSerializer<'a, M> {
         value: &T,
     ) -> Result<(), M::Error> {
         self.0.serialize_entry(variant, value)
-    }
-    fn serialize_seq(self, _: Option<usize>) -> Result<Self::SerializeSeq, M::Error> {
-        Err(bad_type(Unsupported::Sequence))
-    }
-    fn serialize_tuple(self, _: usize) -> Result<Self::SerializeTuple, M::Error> {
-        Err(bad_type(Unsupported::Tuple))
-    }
-    fn serialize_tuple_struct(
-        self,
-        _: &'static str,
-        _: usize,
-    ) -> Result<Self::SerializeTupleStruct, M::Error> {
-        Err(bad_type(Unsupported::TupleStruct))
     }
     fn serialize_tuple_variant(
         self,

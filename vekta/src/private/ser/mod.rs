@@ -4,6 +4,41 @@ use core::fmt::{self, Debug, Display};
 
 use crate::ser::{Serialize, Serializer};
 
+/// Writes the `Serializer` methods for the values that have no entries of
+/// their own: scalars, strings, bytes, sequences, tuples and tuple structs.
+/// Each fails with `self.unsupported(kind)`, which the serializer that
+/// invokes the macro defines.
+macro_rules! refuse_values_without_entries {
+    () => {
+        refuse_values_without_entries! {
+            serialize_bool(bool) -> Ok: Boolean;
+            serialize_i8(i8) -> Ok: Integer;
+            serialize_i16(i16) -> Ok: Integer;
+            serialize_i32(i32) -> Ok: Integer;
+            serialize_i64(i64) -> Ok: Integer;
+            serialize_i128(i128) -> Ok: Integer;
+            serialize_u8(u8) -> Ok: Integer;
+            serialize_u16(u16) -> Ok: Integer;
+            serialize_u32(u32) -> Ok: Integer;
+            serialize_u64(u64) -> Ok: Integer;
+            serialize_u128(u128) -> Ok: Integer;
+            serialize_f32(f32) -> Ok: Float;
+            serialize_f64(f64) -> Ok: Float;
+            serialize_char(char) -> Ok: Char;
+            serialize_str(&str) -> Ok: String;
+            serialize_bytes(&[u8]) -> Ok: ByteArray;
+            serialize_seq(Option<usize>) -> SerializeSeq: Sequence;
+            serialize_tuple(usize) -> SerializeTuple: Tuple;
+            serialize_tuple_struct(&'static str, usize) -> SerializeTupleStruct: TupleStruct;
+        }
+    };
+    ($($method:ident($($arg:ty),*) -> $output:ident: $kind:ident;)*) => {$(
+        fn $method(self, $(_: $arg),*) -> Result<Self::$output, Self::Error> {
+            Err(self.unsupported($crate::__private::ser::Unsupported::$kind))
+        }
+    )*};
+}
+
 mod content;
 mod flat_map;
 mod tagged;

@@ -40,7 +40,7 @@ pub struct TaggedSerializer<S> {
 }
 
 impl<S: Serializer> TaggedSerializer<S> {
-    fn bad_type(&self, what: Unsupported) -> S::Error {
+    fn unsupported(&self, what: Unsupported) -> S::Error {
         S::Error::custom(format_args!(
             "cannot serialize tagged newtype variant {}::{} containing {}",
             self.type_ident, self.variant_ident, what
@@ -66,59 +66,13 @@ impl<S: Serializer> Serializer for TaggedSerializer<S> {
     type SerializeStruct = S::SerializeStruct;
     type SerializeStructVariant = StructVariantAsMapValue<S::SerializeMap>;
 
-    fn serialize_bool(self, _: bool) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Boolean))
-    }
-    fn serialize_i8(self, _: i8) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Integer))
-    }
-    fn serialize_i16(self, _: i16) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Integer))
-    }
-    fn serialize_i32(self, _: i32) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Integer))
-    }
-    fn serialize_i64(self, _: i64) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Integer))
-    }
-    fn serialize_i128(self, _: i128) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Integer))
-    }
-    fn serialize_u8(self, _: u8) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Integer))
-    }
-    fn serialize_u16(self, _: u16) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Integer))
-    }
-    fn serialize_u32(self, _: u32) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Integer))
-    }
-    fn serialize_u64(self, _: u64) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Integer))
-    }
-    fn serialize_u128(self, _: u128) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Integer))
-    }
-    fn serialize_f32(self, _: f32) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Float))
-    }
-    fn serialize_f64(self, _: f64) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Float))
-    }
-    fn serialize_char(self, _: char) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Char))
-    }
-    fn serialize_str(self, _: &str) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::String))
-    }
-    fn serialize_bytes(self, _: &[u8]) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::ByteArray))
-    }
+    refuse_values_without_entries!();
+
     fn serialize_none(self) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Optional))
+        Err(self.unsupported(Unsupported::Optional))
     }
     fn serialize_some<T: ?Sized + Serialize>(self, _: &T) -> Result<S::Ok, S::Error> {
-        Err(self.bad_type(Unsupported::Optional))
+        Err(self.unsupported(Unsupported::Optional))
     }
     fn serialize_unit(self) -> Result<S::Ok, S::Error> {
         self.map_with_tag(0)?.end()
@@ -155,19 +109,6 @@ impl<S: Serializer> Serializer for TaggedSerializer<S> {
         let mut map = self.map_with_tag(1)?;
         map.serialize_entry(variant, value)?;
         map.end()
-    }
-    fn serialize_seq(self, _: Option<usize>) -> Result<Self::SerializeSeq, S::Error> {
-        Err(self.bad_type(Unsupported::Sequence))
-    }
-    fn serialize_tuple(self, _: usize) -> Result<Self::SerializeTuple, S::Error> {
-        Err(self.bad_type(Unsupported::Tuple))
-    }
-    fn serialize_tuple_struct(
-        self,
-        _: &'static str,
-        _: usize,
-    ) -> Result<Self::SerializeTupleStruct, S::Error> {
-        Err(self.bad_type(Unsupported::TupleStruct))
     }
     fn serialize_tuple_variant(
         self,
