@@ -58,8 +58,7 @@ pub fn assert_ser_tokens_error<T: ?Sized + Serialize>(value: &T, expected: &[Tok
 /// they print (NaN equals NaN, and -0.0 differs from 0.0), and the report
 /// shows exactly what was compared.
 fn compare(expected: &[Token], actual: &[String]) -> Option<String> {
-    let expected: Vec<String> =
-        expected.iter().map(|token| format!("{:?}", token.as_recorded())).collect();
+    let expected: Vec<String> = expected.iter().map(Token::recorded_form).collect();
     let first_difference = (0..expected.len().max(actual.len()))
         .find(|&i| expected.get(i) != actual.get(i))?;
     let show = |token: Option<&String>| match token {

@@ -32,6 +32,13 @@ impl Serializer {
     }
 }
 
+/// Records the token that opens a compound value; the same serializer then
+/// receives its parts.
+fn open(serializer: &mut Serializer, token: Recorded) -> Result<&mut Serializer, Error> {
+    serializer.push(token)?;
+    Ok(serializer)
+}
+
 impl ser::Serializer for &mut Serializer {
     type Ok = ();
     type Error = Error;
@@ -131,16 +138,13 @@ impl ser::Serializer for &mut Serializer {
         value.serialize(self)
     }
     fn serialize_seq(self, len: Option<usize>) -> Result<Self, Error> {
-        self.push(T::Seq { len })?;
-        Ok(self)
+        open(self, T::Seq { len })
     }
     fn serialize_tuple(self, len: usize) -> Result<Self, Error> {
-        self.push(T::Tuple { len })?;
-        Ok(self)
+        open(self, T::Tuple { len })
     }
     fn serialize_tuple_struct(self, name: &'static str, len: usize) -> Result<Self, Error> {
-        self.push(T::TupleStruct { name, len })?;
-        Ok(self)
+        open(self, T::TupleStruct { name, len })
     }
     fn serialize_tuple_variant(
         self,
@@ -149,16 +153,13 @@ impl ser::Serializer for &mut Serializer {
         variant: &'static str,
         len: usize,
     ) -> Result<Self, Error> {
-        self.push(T::TupleVariant { name, index, variant, len })?;
-        Ok(self)
+        open(self, T::TupleVariant { name, index, variant, len })
     }
     fn serialize_map(self, len: Option<usize>) -> Result<Self, Error> {
-        self.push(T::Map { len })?;
-        Ok(self)
+        open(self, T::Map { len })
     }
     fn serialize_struct(self, name: &'static str, len: usize) -> Result<Self, Error> {
-        self.push(T::Struct { name, len })?;
-        Ok(self)
+        open(self, T::Struct { name, len })
     }
     fn serialize_struct_variant(
         self,
@@ -167,8 +168,7 @@ impl ser::Serializer for &mut Serializer {
         variant: &'static str,
         len: usize,
     ) -> Result<Self, Error> {
-        self.push(T::StructVariant { name, index, variant, len })?;
-        Ok(self)
+        open(self, T::StructVariant { name, index, variant, len })
     }
 }
 

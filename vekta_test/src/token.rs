@@ -73,56 +73,16 @@ pub type Token = GenericToken<&'static str, &'static [u8]>;
 pub(crate) type Recorded = GenericToken<String, Vec<u8>>;
 
 impl Token {
-    /// The form this token takes when a serializer records it: strings and
-    /// bytes owned, and every kind of string (and of bytes) as the one kind
-    /// a serializer produces.
-    pub(crate) fn as_recorded(&self) -> Recorded {
+    /// How this token prints once a serializer has recorded it: every kind
+    /// of string (and of bytes) as the one kind a serializer produces. A
+    /// `&str` prints like a `String` and a `&[u8]` like a `Vec<u8>`, so the
+    /// other tokens print the same as their recorded form already.
+    pub(crate) fn recorded_form(&self) -> String {
         use GenericToken as T;
         match *self {
-            T::Bool(v) => T::Bool(v),
-            T::I8(v) => T::I8(v),
-            T::I16(v) => T::I16(v),
-            T::I32(v) => T::I32(v),
-            T::I64(v) => T::I64(v),
-            T::I128(v) => T::I128(v),
-            T::U8(v) => T::U8(v),
-            T::U16(v) => T::U16(v),
-            T::U32(v) => T::U32(v),
-            T::U64(v) => T::U64(v),
-            T::U128(v) => T::U128(v),
-            T::F32(v) => T::F32(v),
-            T::F64(v) => T::F64(v),
-            T::Char(v) => T::Char(v),
-            T::Str(v) | T::BorrowedStr(v) | T::String(v) => T::Str(v.to_owned()),
-            T::Bytes(v) | T::BorrowedBytes(v) | T::ByteBuf(v) => T::Bytes(v.to_owned()),
-            T::None => T::None,
-            T::Some => T::Some,
-            T::Unit => T::Unit,
-            T::UnitStruct { name } => T::UnitStruct { name },
-            T::UnitVariant { name, index, variant } => T::UnitVariant { name, index, variant },
-            T::NewtypeStruct { name } => T::NewtypeStruct { name },
-            T::NewtypeVariant { name, index, variant } => {
-                T::NewtypeVariant { name, index, variant }
-            }
-            T::Seq { len } => T::Seq { len },
-            T::SeqEnd => T::SeqEnd,
-            T::Tuple { len } => T::Tuple { len },
-            T::TupleEnd => T::TupleEnd,
-            T::TupleStruct { name, len } => T::TupleStruct { name, len },
-            T::TupleStructEnd => T::TupleStructEnd,
-            T::TupleVariant { name, index, variant, len } => {
-                T::TupleVariant { name, index, variant, len }
-            }
-            T::TupleVariantEnd => T::TupleVariantEnd,
-            T::Map { len } => T::Map { len },
-            T::MapEnd => T::MapEnd,
-            T::Struct { name, len } => T::Struct { name, len },
-            T::StructEnd => T::StructEnd,
-            T::StructVariant { name, index, variant, len } => {
-                T::StructVariant { name, index, variant, len }
-            }
-            T::StructVariantEnd => T::StructVariantEnd,
-            T::SkipField(key) => T::SkipField(key),
+            T::BorrowedStr(v) | T::String(v) => format!("{:?}", Token::Str(v)),
+            T::BorrowedBytes(v) | T::ByteBuf(v) => format!("{:?}", Token::Bytes(v)),
+            ref token => format!("{:?}", token),
         }
     }
 }

@@ -76,3 +76,23 @@ fn expected_error_checks_message_and_preceding_tokens() {
     let no_error = panic_message(|| assert_ser_tokens_error(&1u8, &[Token::U8(1)], "boom"));
     assert!(no_error.contains("serialization succeeded"), "{no_error}");
 }
+
+/// Writes its bytes with `serialize_bytes`.
+struct ByteString(&'static [u8]);
+
+impl Serialize for ByteString {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        serializer.serialize_bytes(self.0)
+    }
+}
+
+#[test]
+fn every_kind_of_bytes_matches_serialized_bytes() {
+    for expected in [Token::Bytes(b"\x00ab"), Token::BorrowedBytes(b"\x00ab"), Token::ByteBuf(b"\x00ab")] {
+        assert_ser_tokens(&ByteString(b"\x00ab"), &[expected]);
+    }
+    let other = panic_message(|| assert_ser_tokens(&ByteString(b"ab"), &[Token::ByteBuf(b"ba")]));
+    assert!(other.contains("expected: Bytes([98, 97])"), "{other}");
+    // Bytes are not a string, whatever their content.
+    let _ = panic_message(|| assert_ser_tokens(&ByteString(b"ab"), &[Token::Str("ab")]));
+}
