@@ -175,6 +175,15 @@ impl<'a> Compound<'a> {
     }
 }
 
+/// `Serializer` methods that write their value's `Display` form as it is.
+macro_rules! write_displayed {
+    ($($method:ident: $ty:ty,)*) => {$(
+        fn $method(self, v: $ty) -> Result<(), Error> {
+            self.write_display(v)
+        }
+    )*};
+}
+
 impl<'a> ser::Serializer for &'a mut Writer {
     type Ok = ();
     type Error = Error;
@@ -186,38 +195,19 @@ impl<'a> ser::Serializer for &'a mut Writer {
     type SerializeStruct = Compound<'a>;
     type SerializeStructVariant = Compound<'a>;
 
-    fn serialize_bool(self, v: bool) -> Result<(), Error> {
-        self.write_display(v)
-    }
-    fn serialize_i8(self, v: i8) -> Result<(), Error> {
-        self.write_display(v)
-    }
-    fn serialize_i16(self, v: i16) -> Result<(), Error> {
-        self.write_display(v)
-    }
-    fn serialize_i32(self, v: i32) -> Result<(), Error> {
-        self.write_display(v)
-    }
-    fn serialize_i64(self, v: i64) -> Result<(), Error> {
-        self.write_display(v)
-    }
-    fn serialize_i128(self, v: i128) -> Result<(), Error> {
-        self.write_display(v)
-    }
-    fn serialize_u8(self, v: u8) -> Result<(), Error> {
-        self.write_display(v)
-    }
-    fn serialize_u16(self, v: u16) -> Result<(), Error> {
-        self.write_display(v)
-    }
-    fn serialize_u32(self, v: u32) -> Result<(), Error> {
-        self.write_display(v)
-    }
-    fn serialize_u64(self, v: u64) -> Result<(), Error> {
-        self.write_display(v)
-    }
-    fn serialize_u128(self, v: u128) -> Result<(), Error> {
-        self.write_display(v)
+    // Booleans and integers are JSON numbers and literals as Rust prints them.
+    write_displayed! {
+        serialize_bool: bool,
+        serialize_i8: i8,
+        serialize_i16: i16,
+        serialize_i32: i32,
+        serialize_i64: i64,
+        serialize_i128: i128,
+        serialize_u8: u8,
+        serialize_u16: u16,
+        serialize_u32: u32,
+        serialize_u64: u64,
+        serialize_u128: u128,
     }
     fn serialize_f32(self, v: f32) -> Result<(), Error> {
         self.write_float(v as f64, v)
@@ -386,6 +376,15 @@ fn key_must_be_a_string() -> Error {
     Error("map key must be a string".to_owned())
 }
 
+/// `MapKey` methods whose key text is the value's `Display` form.
+macro_rules! key_displayed {
+    ($($method:ident: $ty:ty,)*) => {$(
+        fn $method(self, v: $ty) -> Result<String, Error> {
+            Ok(v.to_string())
+        }
+    )*};
+}
+
 impl ser::Serializer for MapKey {
     type Ok = String;
     type Error = Error;
@@ -400,44 +399,25 @@ impl ser::Serializer for MapKey {
     fn serialize_bool(self, _: bool) -> Result<String, Error> {
         Err(key_must_be_a_string())
     }
-    fn serialize_i8(self, v: i8) -> Result<String, Error> {
-        Ok(v.to_string())
-    }
-    fn serialize_i16(self, v: i16) -> Result<String, Error> {
-        Ok(v.to_string())
-    }
-    fn serialize_i32(self, v: i32) -> Result<String, Error> {
-        Ok(v.to_string())
-    }
-    fn serialize_i64(self, v: i64) -> Result<String, Error> {
-        Ok(v.to_string())
-    }
-    fn serialize_i128(self, v: i128) -> Result<String, Error> {
-        Ok(v.to_string())
-    }
-    fn serialize_u8(self, v: u8) -> Result<String, Error> {
-        Ok(v.to_string())
-    }
-    fn serialize_u16(self, v: u16) -> Result<String, Error> {
-        Ok(v.to_string())
-    }
-    fn serialize_u32(self, v: u32) -> Result<String, Error> {
-        Ok(v.to_string())
-    }
-    fn serialize_u64(self, v: u64) -> Result<String, Error> {
-        Ok(v.to_string())
-    }
-    fn serialize_u128(self, v: u128) -> Result<String, Error> {
-        Ok(v.to_string())
+    // Integer and char keys are quoted, as JSON object keys are always strings.
+    key_displayed! {
+        serialize_i8: i8,
+        serialize_i16: i16,
+        serialize_i32: i32,
+        serialize_i64: i64,
+        serialize_i128: i128,
+        serialize_u8: u8,
+        serialize_u16: u16,
+        serialize_u32: u32,
+        serialize_u64: u64,
+        serialize_u128: u128,
+        serialize_char: char,
     }
     fn serialize_f32(self, _: f32) -> Result<String, Error> {
         Err(key_must_be_a_string())
     }
     fn serialize_f64(self, _: f64) -> Result<String, Error> {
         Err(key_must_be_a_string())
-    }
-    fn serialize_char(self, v: char) -> Result<String, Error> {
-        Ok(v.to_string())
     }
     fn serialize_str(self, v: &str) -> Result<String, Error> {
         Ok(v.to_owned())
@@ -552,6 +532,8 @@ mod tests {
     #[test]
     fn map_keys_must_be_textual() {
         assert_eq!(to_string(&BTreeMap::from([(3u8, true)])).unwrap(), r#"{"3":true}"#);
+        assert_eq!(to_string(&BTreeMap::from([(-3i128, 1u128)])).unwrap(), r#"{"-3":1}"#);
+        assert_eq!(to_string(&BTreeMap::from([('k', 1u8)])).unwrap(), r#"{"k":1}"#);
         let error = to_string(&BTreeMap::from([(vec![1u8], true)])).unwrap_err();
         assert_eq!(error.to_string(), "map key must be a string");
     }
