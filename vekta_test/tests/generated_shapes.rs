@@ -462,6 +462,15 @@ fn flattening_a_value_without_entries_fails() {
     );
 }
 
+/// The tokens of `Message::Wrapped`: a map of the tag entry and the one
+/// entry that the wrapped enum value writes.
+fn wrapped(entry: Vec<Token>) -> Vec<Token> {
+    let mut tokens = vec![Token::Map { len: Some(2) }, Token::Str("kind"), Token::Str("Wrapped")];
+    tokens.extend(entry);
+    tokens.push(Token::MapEnd);
+    tokens
+}
+
 #[test]
 fn internally_tagged_variants_put_the_tag_first() {
     let cases: Vec<(Message, Vec<Token>)> = vec![
@@ -497,46 +506,19 @@ fn internally_tagged_variants_put_the_tag_first() {
         ),
         (
             Message::Wrapped(Kind::Plain),
-            vec![
-                Token::Map { len: Some(2) },
-                Token::Str("kind"),
-                Token::Str("Wrapped"),
-                Token::Str("Plain"),
-                Token::Unit,
-                Token::MapEnd,
-            ],
+            wrapped(vec![Token::Str("Plain"), Token::Unit]),
         ),
         (
             Message::Wrapped(Kind::Sized(9)),
-            vec![
-                Token::Map { len: Some(2) },
-                Token::Str("kind"),
-                Token::Str("Wrapped"),
-                Token::Str("Sized"),
-                Token::U32(9),
-                Token::MapEnd,
-            ],
+            wrapped(vec![Token::Str("Sized"), Token::U32(9)]),
         ),
         (
             Message::Wrapped(Kind::Pair(1, 2)),
-            vec![
-                Token::Map { len: Some(2) },
-                Token::Str("kind"),
-                Token::Str("Wrapped"),
-                Token::Str("Pair"),
-                Token::Tuple { len: 2 },
-                Token::U8(1),
-                Token::U8(2),
-                Token::TupleEnd,
-                Token::MapEnd,
-            ],
+            wrapped(vec![Token::Str("Pair"), Token::Tuple { len: 2 }, Token::U8(1), Token::U8(2), Token::TupleEnd]),
         ),
         (
             Message::Wrapped(Kind::Shaped { w: 1, h: 2 }),
-            vec![
-                Token::Map { len: Some(2) },
-                Token::Str("kind"),
-                Token::Str("Wrapped"),
+            wrapped(vec![
                 Token::Str("Shaped"),
                 Token::Struct { name: "Shaped", len: 2 },
                 Token::Str("w"),
@@ -544,8 +526,7 @@ fn internally_tagged_variants_put_the_tag_first() {
                 Token::Str("h"),
                 Token::U8(2),
                 Token::StructEnd,
-                Token::MapEnd,
-            ],
+            ]),
         ),
         (
             Message::Move { x: 7 },

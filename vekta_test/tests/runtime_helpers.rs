@@ -193,6 +193,28 @@ fn flatten_passes_through_options_and_newtypes() {
 }
 
 #[test]
+fn nested_flattening_writes_into_the_outermost_map() {
+    // A flattened struct that itself flattens a field: its own map is the
+    // outer map, and so is the inner field's.
+    let map = || BTreeMap::from([("a", 1u8)]);
+    let in_outer_map = [Token::Map { len: None }, Token::Str("a"), Token::U8(1), Token::MapEnd];
+    assert_ser_tokens(&Flat(Flat(map())), &in_outer_map);
+    assert_ser_tokens(&Flat(Some(Flat(Wrapper(Some(map()))))), &in_outer_map);
+    // An internally tagged newtype variant whose content flattens a field:
+    // the content's map has no length, and the tag comes first.
+    assert_ser_tokens(
+        &Tagged(Flat(map())),
+        &[Token::Map { len: None }, Token::Str("t"), Token::Str("v"), Token::Str("a"), Token::U8(1), Token::MapEnd],
+    );
+    // The inner value is still checked.
+    assert_ser_tokens_error(
+        &Flat(Flat(3u8)),
+        &[Token::Map { len: None }],
+        "can only flatten structs and maps (got an integer)",
+    );
+}
+
+#[test]
 fn flattened_struct_drops_its_skipped_fields() {
     assert_ser_tokens(
         &Flat(Point { x: 3, y: 0 }),
