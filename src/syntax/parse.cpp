@@ -13,6 +13,9 @@ namespace {
 
 // Deeper nesting than this is an error rather than a risk to the stack.
 constexpr int kMaxDepth = 128;
+// Links of left-nested chains in one expression: far more than real code
+// writes, few enough that walking the tree stays well within the stack.
+constexpr int kMaxChainLinks = 1024;
 
 constexpr std::array<std::string_view, 52> kKeywords = {
     "as",     "async",   "await",  "break",    "const",   "continue", "crate",  "dyn",   "else",   "enum",
@@ -243,6 +246,8 @@ GenericArgument parse_generic_arg(ParseStream& s) {
 }
 
 AngleBracketedArgs parse_angle_args(ParseStream& s, std::optional<Colon2> colon2) {
+  // Arguments nest through types and through bounds (`A<B: C<D: E>>`).
+  ParseStream::DepthGuard guard(s);
   AngleBracketedArgs args;
   args.colon2 = colon2;
   args.lt = s.expect_punct('<');
@@ -612,6 +617,7 @@ Expr binary(Expr left, std::string_view op, std::vector<Span> spans, Spacing las
 Expr parse_cast(ParseStream& s) {
   Expr e = parse_unary(s);
   while (s.peek_keyword("as")) {
+    s.link_chain();
     ExprCast cast;
     cast.expr = Box<Expr>(std::move(e));
     cast.as_token = s.expect_keyword("as");
@@ -627,6 +633,7 @@ Expr parse_binary(ParseStream& s, int min_precedence) {
     std::string_view op = peek_operator(s);
     int precedence = binary_precedence(op);
     if (precedence == 0 || precedence < min_precedence) return left;
+    s.link_chain();
     std::vector<Span> spans;
     Spacing last = Spacing::Alone;
     take_operator(s, op, spans, last);
@@ -653,6 +660,7 @@ Expr parse_range(ParseStream& s) {
 
 Expr parse_assign(ParseStream& s) {
   ParseStream::DepthGuard guard(s);
+  ParseStream::ExprGuard expression(s);
   Expr left = parse_range(s);
   std::string_view op = peek_operator(s);
   if (!is_assign_op(op)) return left;
@@ -845,12 +853,16 @@ Expr field(Expr base, Tok dot, std::variant<Ident, Lit> member) {
 }
 
 Expr parse_postfix(ParseStream& s) {
-  size_t start = s.position();
   Expr e = parse_primary(s);
   for (;;) {
+    bool dot = s.peek_punct('.') && peek_operator(s) == ".";
+    if (!dot && !s.peek_punct('?') && !s.peek_group(Delimiter::Parenthesis) && !s.peek_group(Delimiter::Bracket)) {
+      return e;
+    }
+    s.link_chain();
     if (s.peek_punct('?')) {
-      s.next_tree();
-      e = Expr{ExprVerbatim{slice(s.tokens(), start, s.position())}};
+      Tok question = take_tok(s);
+      e = Expr{ExprTry{Box<Expr>(std::move(e)), question}};
     } else if (s.peek_group(Delimiter::Parenthesis)) {
       auto [span, inner] = s.expect_group(Delimiter::Parenthesis);
       e = Expr{ExprCall{Box<Expr>(std::move(e)), span, parse_expr_list(inner)}};
@@ -859,7 +871,7 @@ Expr parse_postfix(ParseStream& s) {
       Expr index = parse_assign(inner);
       inner.expect_end();
       e = Expr{ExprIndex{Box<Expr>(std::move(e)), span, Box<Expr>(std::move(index))}};
-    } else if (s.peek_punct('.') && peek_operator(s) == ".") {
+    } else {
       Tok dot = take_tok(s);
       if (s.peek_ident()) {
         Ident name = s.expect_any_ident();
@@ -895,8 +907,6 @@ Expr parse_postfix(ParseStream& s) {
       } else {
         fail_expected(s, "field name or method");
       }
-    } else {
-      return e;
     }
   }
 }
@@ -1089,30 +1099,30 @@ Result<T> parse_all(const TokenStream& tokens, F parse) {
 // ParseStream
 
 ParseStream::ParseStream(const TokenStream& tokens, Span end_span)
-    : tokens_(&tokens), end_span_(end_span), depth_counter_(&own_depth_) {}
+    : tokens_(&tokens), end_span_(end_span), nesting_(&own_nesting_) {}
 
-ParseStream::ParseStream(const TokenStream& tokens, Span end_span, int* depth_counter)
-    : tokens_(&tokens), end_span_(end_span), depth_counter_(depth_counter) {}
+ParseStream::ParseStream(const TokenStream& tokens, Span end_span, Nesting* nesting)
+    : tokens_(&tokens), end_span_(end_span), nesting_(nesting) {}
 
 ParseStream::ParseStream(const ParseStream& other)
     : tokens_(other.tokens_),
       pos_(other.pos_),
       end_span_(other.end_span_),
-      depth_counter_(other.depth_counter_ == &other.own_depth_ ? &own_depth_ : other.depth_counter_),
-      own_depth_(other.own_depth_) {}
+      nesting_(other.nesting_ == &other.own_nesting_ ? &own_nesting_ : other.nesting_),
+      own_nesting_(other.own_nesting_) {}
 
 ParseStream& ParseStream::operator=(const ParseStream& other) {
   if (this == &other) return *this;
   tokens_ = other.tokens_;
   pos_ = other.pos_;
   end_span_ = other.end_span_;
-  own_depth_ = other.own_depth_;
-  depth_counter_ = other.depth_counter_ == &other.own_depth_ ? &own_depth_ : other.depth_counter_;
+  own_nesting_ = other.own_nesting_;
+  nesting_ = other.nesting_ == &other.own_nesting_ ? &own_nesting_ : other.nesting_;
   return *this;
 }
 
 ParseStream ParseStream::child(const TokenStream& tokens, Span end_span) const {
-  return ParseStream(tokens, end_span, depth_counter_);
+  return ParseStream(tokens, end_span, nesting_);
 }
 
 const TokenTree* ParseStream::peek_tree(size_t n) const {
@@ -1244,11 +1254,22 @@ TokenStream ParseStream::take_rest() {
 }
 
 ParseStream::DepthGuard::DepthGuard(ParseStream& stream) : s(&stream) {
-  if (*s->depth_counter_ >= kMaxDepth) throw s->error("nesting too deep");
-  ++*s->depth_counter_;
+  if (s->nesting_->depth >= kMaxDepth) throw s->error("nesting too deep");
+  ++s->nesting_->depth;
 }
 
-ParseStream::DepthGuard::~DepthGuard() { --*s->depth_counter_; }
+ParseStream::DepthGuard::~DepthGuard() { --s->nesting_->depth; }
+
+ParseStream::ExprGuard::ExprGuard(ParseStream& stream) : s(&stream) { ++s->nesting_->expressions; }
+
+ParseStream::ExprGuard::~ExprGuard() {
+  if (--s->nesting_->expressions == 0) s->nesting_->links = 0;
+}
+
+void ParseStream::link_chain() {
+  if (nesting_->links >= kMaxChainLinks) throw error("nesting too deep");
+  ++nesting_->links;
+}
 
 // ---------------------------------------------------------------------------
 // Node parsers

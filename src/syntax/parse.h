@@ -73,19 +73,37 @@ class ParseStream {
     ~DepthGuard();
     ParseStream* s;
   };
+  // Guard for an expression. Left-nested chains (`a + b + c`, `x.f().g()`,
+  // `x as A as B`) are built in loops, but each of their links puts the tree
+  // one level deeper, and the code that walks, prints and frees the tree
+  // recurses once per level. So the links are counted over the outermost
+  // expression (a discriminant, an array length, an attribute value) as a
+  // whole, and too many of them are an error like deep nesting is.
+  struct ExprGuard {
+    explicit ExprGuard(ParseStream& s);
+    ~ExprGuard();
+    ParseStream* s;
+  };
+  // One more link of a chain; throws "nesting too deep" past the limit.
+  void link_chain();
 
   size_t position() const { return pos_; }
   void set_position(size_t p) { pos_ = p; }
   const TokenStream& tokens() const { return *tokens_; }
 
  private:
-  ParseStream(const TokenStream& tokens, Span end_span, int* depth_counter);
+  struct Nesting {
+    int depth = 0;        // recursive parse functions active
+    int expressions = 0;  // expression parses active
+    int links = 0;        // chain links in the outermost expression so far
+  };
+  ParseStream(const TokenStream& tokens, Span end_span, Nesting* nesting);
 
   const TokenStream* tokens_;
   size_t pos_ = 0;
   Span end_span_;
-  int* depth_counter_;  // shared with child cursors; points at own_depth_ at top level
-  int own_depth_ = 0;
+  Nesting* nesting_;  // shared with child cursors; points at own_nesting_ at top level
+  Nesting own_nesting_;
 };
 
 // Node parsers over a cursor (they throw Error).

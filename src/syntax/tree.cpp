@@ -410,6 +410,10 @@ void Expr::to_tokens(TokenStream& out) const {
       e.len->to_tokens(inner);
       print_group(out, Delimiter::Bracket, e.bracket, std::move(inner));
     }
+    void operator()(const ExprTry& e) const {
+      e.expr->to_tokens(out);
+      print_punct(out, '?', e.question);
+    }
     void operator()(const ExprMacro& e) const { e.mac.to_tokens(out); }
     void operator()(const ExprVerbatim& e) const { out.append(e.tokens); }
   };

@@ -450,6 +450,10 @@ struct ExprRepeat {  // `[x; N]`
   Tok semi;
   Box<Expr> len;
 };
+struct ExprTry {  // `expr?`
+  Box<Expr> expr;
+  Tok question;
+};
 struct ExprMacro {
   Macro mac;
 };
@@ -459,7 +463,7 @@ struct ExprVerbatim {
 
 struct Expr {
   std::variant<ExprLit, ExprPath, ExprBinary, ExprUnary, ExprCast, ExprCall, ExprMethodCall, ExprField, ExprIndex,
-               ExprRange, ExprReference, ExprParen, ExprGroup, ExprTuple, ExprArray, ExprRepeat, ExprMacro,
+               ExprRange, ExprReference, ExprParen, ExprGroup, ExprTuple, ExprArray, ExprRepeat, ExprTry, ExprMacro,
                ExprVerbatim>
       v;
 

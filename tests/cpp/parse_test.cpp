@@ -280,6 +280,7 @@ std::string structure(const Expr& e) {
   if (const auto* t = e.as<ExprTuple>()) return "tuple(" + list(t->elems) + ")";
   if (const auto* a = e.as<ExprArray>()) return "[" + list(a->elems) + "]";
   if (const auto* r = e.as<ExprRepeat>()) return "[" + structure(*r->expr) + "; " + structure(*r->len) + "]";
+  if (const auto* t = e.as<ExprTry>()) return "(" + structure(*t->expr) + "?)";
   if (const auto* m = e.as<ExprMacro>()) return "macro:" + tokens_of(m->mac).to_string();
   if (const auto* v = e.as<ExprVerbatim>()) return "verbatim:" + v->tokens.to_string();
   return "?";
@@ -330,7 +331,8 @@ TEST(Expressions, PrecedenceAndAssociativity) {
       {"S { a: 1 }.a", "(verbatim:S {a : 1}.a)"},
       {"m!(x) + 1", "(macro:m ! (x) + 1)"},
       {"|x| x + 1", "verbatim:| x | x + 1"},
-      {"x? + 1", "(verbatim:x ? + 1)"},
+      {"x? + 1", "((x?) + 1)"},
+      {"a.f()?.b?[0]", "(((a.f()?).b)?)[0]"},
       {"a = b => c", nullptr},
   };
   for (const Case& c : cases) {
@@ -481,6 +483,17 @@ TEST(Errors, DeepNestingIsAnErrorNotACrash) {
       "struct S { a: [u8; " + repeat("|x| ", 300) + "1] }",
       "enum E { A = " + repeat("[", 300) + repeat("]", 300) + " }",
       "struct S<T: " + repeat("Fn(", 300) + repeat(")", 300) + ">;",
+      // Argument lists nest through bounds and bindings without any type in between.
+      "struct S(" + repeat("A<B: ", 300) + "C" + repeat(">", 300) + ");",
+      "struct S(" + repeat("A<B<", 300) + "C" + repeat("> = D>", 300) + ");",
+      // Left-nested chains are built in loops, but every link is a level of
+      // the tree that printing and freeing it recurse through.
+      "enum E { A = 1" + repeat(" + 1", 5000) + " }",
+      "enum E { A = x" + repeat(".f()", 5000) + " }",
+      "enum E { A = x" + repeat("?", 5000) + " }",
+      "enum E { A = x" + repeat("[0]", 5000) + " }",
+      "enum E { A = x" + repeat(" as u8", 5000) + " }",
+      "enum E { A = (x" + repeat(" + 1", 600) + ")" + repeat(".f()", 600) + " }",
   };
   for (const std::string& source : deep_sources) {
     SourceMap map;
@@ -492,6 +505,13 @@ TEST(Errors, DeepNestingIsAnErrorNotACrash) {
   SourceMap map;
   EXPECT_TRUE(parse_derive_input(lex_ok("struct S { a: " + repeat("Vec<", 60) + "u8" + repeat(">", 60) + " }", map)).ok());
   EXPECT_TRUE(parse_expr(lex_ok(repeat("(", 60) + "1" + repeat(")", 60), map)).ok());
+  // Chains as long as generated code writes them parse and print back.
+  for (const std::string& chain : {"1" + repeat(" + 1", 500), "x" + repeat(".f()?", 250) + repeat(" as u8", 200)}) {
+    TokenStream tokens = lex_ok(chain, map);
+    Result<Expr> expr = parse_expr(tokens);
+    ASSERT_TRUE(expr.ok()) << chain.substr(0, 40);
+    EXPECT_TRUE(tokens_of(*expr).equals(tokens, true));
+  }
 }
 
 // ---------------------------------------------------------------------------
