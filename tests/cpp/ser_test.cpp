@@ -208,6 +208,72 @@ TEST(SerSpans, FieldCallsCarryTheFieldSpan) {
   EXPECT_EQ(starts, expected) << e.tokens.to_string();
 }
 
+// Every call whose argument types come from one field names its function
+// with every path token at that field's first token; calls that serialize a
+// whole variant through its own function, and the tag entries, stay at the
+// call site. `{0, 0}` stands for the call site.
+struct CallSpanCase {
+  const char* name;
+  const char* source;
+  const char* function;  // the last segment of the called path
+  std::vector<std::pair<uint32_t, uint32_t>> spans;  // one per call, in order
+};
+
+class SerCallSpan : public testing::TestWithParam<CallSpanCase> {};
+
+TEST_P(SerCallSpan, PathTokensShareOneSpanAndArgumentsStayAtTheCallSite) {
+  const CallSpanCase& c = GetParam();
+  Expansion e = expand(c.source);
+  std::vector<const TokenTree*> flat;
+  flatten(e.tokens, flat);
+  std::vector<std::pair<uint32_t, uint32_t>> spans;
+  for (size_t i = 1; i + 1 < flat.size(); ++i) {
+    // A call: `... :: function (`, not a definition `fn function <`.
+    if (!flat[i]->is_keyword(c.function) || !flat[i - 1]->is_punct(':') || !flat[i + 1]->is_group()) continue;
+    Span span = flat[i]->span();
+    size_t k = i;
+    while (k > 0 && (flat[k - 1]->is_punct(':') || (flat[k - 1]->is_ident() && flat[k]->is_punct(':')))) {
+      --k;
+      EXPECT_EQ(flat[k]->span().id, span.id) << "token " << flat[k]->text() << " of " << c.function;
+    }
+    EXPECT_TRUE(flat[k]->is_keyword("_vekta")) << c.function;
+    EXPECT_TRUE(flat[i + 1]->span().is_call_site()) << c.function;
+    spans.push_back(e.where(span));
+  }
+  EXPECT_EQ(spans, c.spans) << e.tokens.to_string();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerBodies, SerCallSpan,
+    testing::Values(
+        CallSpanCase{"Transparent", "#[vekta(transparent)]\nstruct S {\n  a: u8,\n}", "serialize", {{3, 3}}},
+        CallSpanCase{"NewtypeStruct", "struct N(\n  pub u8);", "serialize_newtype_struct", {{2, 3}}},
+        CallSpanCase{"TupleStructElements", "struct T(\n  u8,\n  #[vekta(skip)] u8,\n  u8);", "serialize_field",
+                     {{2, 3}, {4, 3}}},
+        CallSpanCase{"StructTagAtTheCallSite", "#[vekta(tag = \"t\")]\nstruct S {\n  a: u8,\n}", "serialize_field",
+                     {{0, 0}, {3, 3}}},
+        CallSpanCase{"SkipField", "struct S {\n  #[vekta(skip_serializing_if = \"f\")] a: u8,\n}", "skip_field",
+                     {{2, 3}}},
+        CallSpanCase{"FlattenedField", "struct S {\n  #[vekta(flatten)] a: A,\n  b: u8,\n}", "serialize", {{2, 3}}},
+        CallSpanCase{"MapEntry", "struct S {\n  #[vekta(flatten)] a: A,\n  b: u8,\n}", "serialize_entry", {{3, 3}}},
+        CallSpanCase{"ExternalNewtypeVariant", "enum E {\n  V(\n    u8),\n}", "serialize_newtype_variant", {{3, 5}}},
+        CallSpanCase{"ExternalVariantFunction", "enum E {\n  #[vekta(serialize_with = \"f\")] V(\n    u8),\n}",
+                     "serialize_newtype_variant", {{0, 0}}},
+        CallSpanCase{"InternalNewtypeVariant", "#[vekta(tag = \"t\")]\nenum E {\n  V(\n    u8),\n}",
+                     "serialize_tagged_newtype", {{4, 5}}},
+        CallSpanCase{"InternalVariantFunction",
+                     "#[vekta(tag = \"t\")]\nenum E {\n  #[vekta(serialize_with = \"f\")] V(\n    u8),\n}",
+                     "serialize_tagged_newtype", {{0, 0}}},
+        CallSpanCase{"AdjacentNewtypeContent", "#[vekta(tag = \"t\", content = \"c\")]\nenum E {\n  V(\n    u8),\n}",
+                     "serialize_field", {{0, 0}, {4, 5}}},
+        CallSpanCase{"UntaggedNewtypeVariant", "#[vekta(untagged)]\nenum E {\n  V(\n    u8),\n}", "serialize",
+                     {{4, 5}}},
+        CallSpanCase{"TupleVariantFields", "enum E {\n  V(\n    u8,\n    u8),\n}", "serialize_field", {{3, 5}, {4, 5}}},
+        CallSpanCase{"UntaggedTupleVariantElements", "#[vekta(untagged)]\nenum E {\n  V(\n    u8,\n    u8),\n}",
+                     "serialize_element", {{4, 5}, {5, 5}}},
+        CallSpanCase{"StructVariantFields", "enum E {\n  V {\n    a: u8,\n  },\n}", "serialize_field", {{3, 5}}}),
+    [](const testing::TestParamInfo<CallSpanCase>& info) { return std::string(info.param.name); });
+
 TEST(SerSpans, NamesCarryTheSpanOfTheirIdentifier) {
   Expansion e = expand("enum Shape {\n  Dot,\n}\n");
   std::vector<const TokenTree*> flat;
