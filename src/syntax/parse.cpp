@@ -318,15 +318,20 @@ TypeParamBound parse_bound(ParseStream& s) {
   return TypeParamBound{parse_trait_bound(s)};
 }
 
-// Bounds separated by `+`; a trailing `+` is accepted.
-Punctuated<TypeParamBound> parse_bounds(ParseStream& s, bool allow_plus) {
-  Punctuated<TypeParamBound> bounds;
-  bounds.items.push_back(parse_bound(s));
-  while (allow_plus && s.peek_punct('+')) {
+// `+ Bound` after the bounds read so far; a trailing `+` is accepted.
+void parse_more_bounds(ParseStream& s, Punctuated<TypeParamBound>& bounds) {
+  while (s.peek_punct('+')) {
     bounds.puncts.push_back(take_tok(s));
     if (!can_start_bound(s)) break;
     bounds.items.push_back(parse_bound(s));
   }
+}
+
+// Bounds separated by `+`.
+Punctuated<TypeParamBound> parse_bounds(ParseStream& s, bool allow_plus) {
+  Punctuated<TypeParamBound> bounds;
+  bounds.items.push_back(parse_bound(s));
+  if (allow_plus) parse_more_bounds(s, bounds);
   return bounds;
 }
 
@@ -409,6 +414,31 @@ Type parse_trait_object(ParseStream& s, std::optional<Keyword> dyn, bool allow_p
   return Type{std::move(obj)};
 }
 
+// A trait object without `dyn` whose first bound was read as a type, with
+// the cursor at the `+` after it: `Trait + Send`, `(Trait) + Send`.
+Type parse_bare_trait_object(ParseStream& s, TraitBound first) {
+  TypeTraitObject obj;
+  obj.bounds.items.push_back(TypeParamBound{std::move(first)});
+  parse_more_bounds(s, obj.bounds);
+  return Type{std::move(obj)};
+}
+
+// The trait bound a parenthesized type stands for in `(Trait) + Send`: a
+// plain path, or a lone bound such as `?Sized` or `for<'a> Tr<'a>`.
+std::optional<TraitBound> parenthesized_bound(Type& inner, GroupSpan paren) {
+  std::optional<TraitBound> bound;
+  if (auto* path = inner.as<TypePath>(); path && !path->qself) {
+    bound.emplace();
+    bound->path = std::move(path->path);
+  } else if (auto* obj = inner.as<TypeTraitObject>();
+             obj && !obj->dyn_token && obj->bounds.size() == 1 && obj->bounds.puncts.empty()) {
+    TraitBound* trait = obj->bounds.items[0].trait();
+    if (trait && !trait->paren) bound = std::move(*trait);
+  }
+  if (bound) bound->paren = paren;
+  return bound;
+}
+
 Type parse_type_impl(ParseStream& s, bool allow_plus) {
   ParseStream::DepthGuard guard(s);
   const TokenTree* t = s.peek_tree();
@@ -436,7 +466,14 @@ Type parse_type_impl(ParseStream& s, bool allow_plus) {
     tuple.paren = span;
     if (inner.is_empty()) return Type{std::move(tuple)};
     Type first = parse_type_impl(inner, true);
-    if (inner.is_empty()) return Type{TypeParen{span, Box<Type>(std::move(first))}};
+    if (inner.is_empty()) {
+      if (allow_plus && s.peek_punct('+')) {
+        if (std::optional<TraitBound> bound = parenthesized_bound(first, span)) {
+          return parse_bare_trait_object(s, std::move(*bound));
+        }
+      }
+      return Type{TypeParen{span, Box<Type>(std::move(first))}};
+    }
     tuple.elems.items.push_back(std::move(first));
     tuple.elems.puncts.push_back(inner.expect_punct(','));
     while (!inner.is_empty()) {
@@ -520,16 +557,9 @@ Type parse_type_impl(ParseStream& s, bool allow_plus) {
     return Type{TypeMacro{std::move(mac)}};
   }
   if (!qself && allow_plus && s.peek_punct('+')) {
-    TypeTraitObject obj;
     TraitBound first;
     first.path = std::move(path);
-    obj.bounds.items.push_back(TypeParamBound{std::move(first)});
-    while (s.peek_punct('+')) {
-      obj.bounds.puncts.push_back(take_tok(s));
-      if (!can_start_bound(s)) break;
-      obj.bounds.items.push_back(parse_bound(s));
-    }
-    return Type{std::move(obj)};
+    return parse_bare_trait_object(s, std::move(first));
   }
   return Type{TypePath{std::move(qself), std::move(path)}};
 }
@@ -763,6 +793,19 @@ bool skip_block_like(ParseStream& s) {
   return false;
 }
 
+// `return value`, `break 'label value`, `continue 'label`, `yield value`,
+// consumed and kept as their tokens; the value reaches as far as an
+// assignment does. Returns false when the cursor does not start one.
+bool skip_jump(ParseStream& s) {
+  bool is_break = s.peek_keyword("break");
+  bool is_continue = s.peek_keyword("continue");
+  if (!is_break && !is_continue && !s.peek_keyword("return") && !s.peek_keyword("yield")) return false;
+  s.next_tree();
+  if ((is_break || is_continue) && s.peek_lifetime()) s.expect_lifetime();
+  if (!is_continue && can_start_expr(s)) parse_assign(s);
+  return true;
+}
+
 Expr parse_primary(ParseStream& s) {
   const TokenTree* t = s.peek_tree();
   if (!t) fail_expected(s, "expression");
@@ -821,7 +864,7 @@ Expr parse_primary(ParseStream& s) {
     }
     return Expr{std::move(array)};
   }
-  if (skip_block_like(s)) return Expr{ExprVerbatim{slice(s.tokens(), start, s.position())}};
+  if (skip_block_like(s) || skip_jump(s)) return Expr{ExprVerbatim{slice(s.tokens(), start, s.position())}};
   if (s.peek_punct('<') || s.peek_op("::") || is_path_segment_tree(t)) {
     auto [qself, path] = parse_qpath(s, true);
     if (!qself && s.peek_punct('!') && s.peek_tree(1) && s.peek_tree(1)->is_group()) {
@@ -924,8 +967,16 @@ Expr parse_unary(ParseStream& s) {
   }
   if (s.peek_punct('&')) {
     ParseStream::DepthGuard guard(s);
+    size_t start = s.position();
     ExprReference ref;
     ref.and_token = take_tok(s);
+    // `&raw const place` and `&raw mut place` make raw pointers; kept as written.
+    if (s.peek_keyword("raw") && (s.peek_keyword("const", 1) || s.peek_keyword("mut", 1))) {
+      s.next_tree();
+      s.next_tree();
+      parse_unary(s);
+      return Expr{ExprVerbatim{slice(s.tokens(), start, s.position())}};
+    }
     if (s.peek_keyword("mut")) ref.mut_token = s.expect_keyword("mut");
     ref.expr = Box<Expr>(parse_unary(s));
     return Expr{std::move(ref)};

@@ -63,6 +63,9 @@ const char* const kItems[] = {
     "N = loop { break 1 }, O = 'a: loop {}, P = async move {}, Q = move || 1, R = a = b += c, }",
     "struct Where<T> where T: Fn(&u8) -> bool, Vec<T>: Clone, [T; 2]: Copy, <T as Tr>::A: B { a: T }",
     "struct Keywords<T: self::Tr + super::Tr + crate::Tr + Self> { a: Self, b: Self::A, c: self::A }",
+    "enum Jumps { A = break, B = return 1 + 2, C = continue 'a, D = break 'a 1, E = yield, F = 1 + return 2, "
+    "G = f(return, break), H = &raw const x, I = &raw mut x.y, J = 'r#a: loop { break 'r#a 1 }, K = [return; 3], }",
+    "struct BareObjects(Box<(Tr) + Send>, Box<(?Sized) + 'a>, Box<(for<'a> Tr<'a>) + Tr2 +>, &'r#a u8, [u8; return]);",
     "/// The item.\n/** Block doc. */\nstruct Doc {\n    /// A field.\n    a: u8,\n}",
 };
 
@@ -195,6 +198,22 @@ TEST(Parse, TypeNoPlusStopsBeforeThePlus) {
   // `&dyn A + B` is ambiguous; the reference takes `dyn A` only.
   EXPECT_FALSE(parse_type(lex_ok("&dyn A + B", map)).ok());
   EXPECT_TRUE(parse_type(lex_ok("&(dyn A + B)", map)).ok());
+
+  // `(A) + B` is a trait object whose first bound is parenthesized; only a
+  // type that can be a bound may stand in the parentheses.
+  TokenStream paren = lex_ok("(A) + B", map);
+  ParseStream no_plus(paren);
+  EXPECT_TRUE(parse_type_no_plus(no_plus).as<TypeParen>());
+  Result<Type> object = parse_type(paren);
+  ASSERT_TRUE(object.ok());
+  ASSERT_TRUE(object->as<TypeTraitObject>());
+  const auto& bounds = object->as<TypeTraitObject>()->bounds;
+  ASSERT_EQ(bounds.size(), 2u);
+  EXPECT_TRUE(bounds.items[0].trait()->paren);
+  EXPECT_TRUE(bounds.items[0].trait()->path.is_ident("A"));
+  EXPECT_FALSE(parse_type(lex_ok("(A, B) + C", map)).ok());
+  EXPECT_FALSE(parse_type(lex_ok("(<T>::A) + C", map)).ok());
+  EXPECT_FALSE(parse_type(lex_ok("(dyn A) + C", map)).ok());
 }
 
 TEST(Parse, PathsInTypeAndExpressionPosition) {
@@ -333,6 +352,9 @@ TEST(Expressions, PrecedenceAndAssociativity) {
       {"|x| x + 1", "verbatim:| x | x + 1"},
       {"x? + 1", "((x?) + 1)"},
       {"a.f()?.b?[0]", "(((a.f()?).b)?)[0]"},
+      {"1 + return 2 + 3", "(1 + verbatim:return 2 + 3)"},
+      {"&raw const x.y", "verbatim:& raw const x . y"},
+      {"&raw", "(&raw)"},
       {"a = b => c", nullptr},
   };
   for (const Case& c : cases) {
@@ -363,6 +385,9 @@ TEST(Expressions, StopAtCommaSemicolonAndFatArrow) {
       {"f(a, b); x", "f(a, b)", "; x"},
       {"x => y", "x", "=> y"},
       {"|a| a, b", "verbatim:| a | a", ", b"},
+      {"break 'a x, y", "verbatim:break 'a x", ", y"},
+      {"continue 'a x", "verbatim:continue 'a", "x"},
+      {"return => x", "verbatim:return", "=> x"},
   };
   for (const Case& c : cases) {
     SourceMap map;
