@@ -1,5 +1,6 @@
 #include "syntax/lexer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "syntax/literal.h"
@@ -80,6 +81,15 @@ bool is_punct_char(char c) {
 class Lexer {
  public:
   Lexer(std::string_view text, SourceMap* map, Span fixed) : text_(text), map_(map), fixed_(fixed) {}
+
+  // A source file may start with a `#!` line naming its interpreter; `#!` and
+  // then `[` opens an inner attribute instead.
+  void skip_shebang() {
+    if (text_.substr(0, 2) != "#!") return;
+    size_t next = text_.find_first_not_of(" \t\r\n", 2);
+    if (next != std::string_view::npos && text_[next] == '[') return;
+    pos_ = std::min(text_.find('\n'), text_.size());
+  }
 
   TokenStream run() {
     check_utf8();
@@ -394,6 +404,12 @@ class Lexer {
     if (is_ident_start(cp_at(pos_ + 1))) {
       out().push(TokenTree::punct('\'', Spacing::Joint, span(start, start + 1)));
       ++pos_;
+      // A raw lifetime `'r#name` is the apostrophe and a raw identifier.
+      if (at(pos_) == 'r' && at(pos_ + 1) == '#' && is_ident_start(cp_at(pos_ + 2))) {
+        size_t r = pos_;
+        pos_ += 2;
+        return lex_ident(r, true);
+      }
       return lex_ident(pos_, false);
     }
     fail(start, start + 1, "unterminated character literal");
@@ -440,6 +456,7 @@ class Lexer {
 Result<TokenStream> run_lexer(std::string_view text, SourceMap* map, Span fixed) {
   Lexer lexer(text, map, fixed);
   try {
+    if (map) lexer.skip_shebang();
     return lexer.run();
   } catch (Error& e) {
     return std::move(e);

@@ -41,8 +41,9 @@ class SourceMap {
 // Lexes `text`, recording a span per token (and per group, covering it whole)
 // in `map`. Comments are dropped, doc comments become `#[doc = "..."]` (or
 // `#![doc = ...]`) attributes as the compiler turns them, with the comment's
-// span on every token of the attribute. Unbalanced delimiters, unterminated
-// literals and stray characters are errors at their position.
+// span on every token of the attribute. A first line starting with `#!` (not
+// `#![`) names an interpreter and is skipped. Unbalanced delimiters,
+// unterminated literals and stray characters are errors at their position.
 Result<TokenStream> lex(std::string_view text, SourceMap& map);
 
 // Lexes `text` giving every token, groups included, the one span `span`.

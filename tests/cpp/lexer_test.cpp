@@ -83,6 +83,10 @@ TEST(LexerTest, TokenTable) {
       {"#[x] #![y] $ ? @ ~ ^", "# [x] #~ ! [y] $ ? @ ~ ^"},
       {"a==b", "a =~ = b"},
       {"b\"\\xFF\" 'a' 'a", "<b\"\\xFF\"> <'a'> '~ a"},
+      {"&'r#a 'r#match: 'r", "& '~ r#a '~ r#match : '~ r"},  // raw lifetimes
+      // An interpreter line is skipped; `#!` before `[` is an inner attribute.
+      {"#!/usr/bin/env run-rust\nstruct S;", "struct S ;"},
+      {"#!\n[a] x", "#~ ! [a] x"},
   };
   for (const Case& c : cases) EXPECT_EQ(lex_described(c.input), c.expected) << c.input;
 }
