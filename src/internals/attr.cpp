@@ -27,14 +27,6 @@ using syntax::Type;
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Tokens of the objects errors are placed on.
-
-template <class Node>
-TokenStream tokens_of_object(const Node& node) {
-  return syntax::tokens_of(node);
-}
-
 std::string duplicate_message(Symbol word) { return "duplicate vekta attribute `" + std::string(word.text) + "`"; }
 
 // ---------------------------------------------------------------------------
@@ -49,7 +41,7 @@ class Attr {
 
   template <class Object>
   void set(const Object& object, T value) {
-    TokenStream tokens = tokens_of_object(object);
+    TokenStream tokens = syntax::tokens_of(object);
     if (value_) {
       cx_->error_spanned_by(tokens, duplicate_message(word_));
       return;
@@ -109,7 +101,7 @@ class VecAttr {
 
   template <class Object>
   void insert(const Object& object, T value) {
-    if (values_.size() == 1) duplicate_tokens_ = tokens_of_object(object);
+    if (values_.size() == 1) duplicate_tokens_ = syntax::tokens_of(object);
     values_.push_back(std::move(value));
   }
 
@@ -337,38 +329,32 @@ std::pair<std::optional<Predicates>, std::optional<Predicates>> get_where_predic
   return {std::move(ser), std::move(de)};
 }
 
-std::optional<Path> parse_lit_into_path(const Ctxt& cx, Symbol word, Meta& meta) {
+// `key = "..."` holding code: a literal whose contents do not parse is
+// reported on the literal, `failure` followed by its value in debug form,
+// and gives no value.
+template <class T>
+std::optional<T> parse_lit_into(const Ctxt& cx, Symbol word, Meta& meta,
+                                syntax::Result<T> (*parse)(const TokenStream&), const std::string& failure) {
   std::optional<Lit> lit = get_lit_str(cx, word, meta);
   if (!lit) return std::nullopt;
-  syntax::Result<Path> parsed = parse_lit_contents(*lit, &syntax::parse_path);
+  syntax::Result<T> parsed = parse_lit_contents(*lit, parse);
   if (!parsed) {
-    cx.error_spanned_by(*lit, "failed to parse path: " + syntax::debug_string(literal_value(*lit)));
+    cx.error_spanned_by(*lit, failure + syntax::debug_string(literal_value(*lit)));
     return std::nullopt;
   }
   return std::move(parsed).value();
+}
+
+std::optional<Path> parse_lit_into_path(const Ctxt& cx, Symbol word, Meta& meta) {
+  return parse_lit_into(cx, word, meta, &syntax::parse_path, "failed to parse path: ");
 }
 
 std::optional<ExprPath> parse_lit_into_expr_path(const Ctxt& cx, Symbol word, Meta& meta) {
-  std::optional<Lit> lit = get_lit_str(cx, word, meta);
-  if (!lit) return std::nullopt;
-  syntax::Result<ExprPath> parsed = parse_lit_contents(*lit, &syntax::parse_expr_path);
-  if (!parsed) {
-    cx.error_spanned_by(*lit, "failed to parse path: " + syntax::debug_string(literal_value(*lit)));
-    return std::nullopt;
-  }
-  return std::move(parsed).value();
+  return parse_lit_into(cx, word, meta, &syntax::parse_expr_path, "failed to parse path: ");
 }
 
 std::optional<Type> parse_lit_into_ty(const Ctxt& cx, Symbol word, Meta& meta) {
-  std::optional<Lit> lit = get_lit_str(cx, word, meta);
-  if (!lit) return std::nullopt;
-  syntax::Result<Type> parsed = parse_lit_contents(*lit, &syntax::parse_type);
-  if (!parsed) {
-    cx.error_spanned_by(
-        *lit, "failed to parse type: " + std::string(word.text) + " = " + syntax::debug_string(literal_value(*lit)));
-    return std::nullopt;
-  }
-  return std::move(parsed).value();
+  return parse_lit_into(cx, word, meta, &syntax::parse_type, "failed to parse type: " + std::string(word.text) + " = ");
 }
 
 // `'a + 'b`, a trailing `+` allowed. A lifetime written twice is reported
@@ -405,24 +391,80 @@ LifetimeSet parse_lit_into_lifetimes(const Ctxt& cx, Meta& meta) {
 }
 
 // ---------------------------------------------------------------------------
-// Rules and names.
+// Slot groups: settings that come in a serialize and a deserialize side, or
+// that several keys fill together.
 
-// Looks up each present side of a `rename_all` style key. In the `=` form
-// both sides are one literal, reported once.
-void store_rename_rules(const Ctxt& cx, const Meta& meta, const Renames& renames, Attr<RenameRule>& ser,
-                        Attr<RenameRule>& de) {
-  auto lookup = [&](const Lit& lit, Attr<RenameRule>& slot, bool report) {
-    std::string text = literal_value(lit);
-    std::variant<RenameRule, ParseError> rule = RenameRule::from_str(text);
-    if (const RenameRule* found = std::get_if<RenameRule>(&rule)) {
-      slot.set(meta.path, *found);
-    } else if (report) {
-      cx.error_spanned_by(lit, std::get<ParseError>(rule).to_string());
+// The two case rules of a `rename_all` style key.
+struct RuleSlots {
+  Attr<RenameRule> ser;
+  Attr<RenameRule> de;
+
+  RuleSlots(const Ctxt& cx, Symbol word) : ser(cx, word), de(cx, word) {}
+
+  // Looks up each present side. In the `=` form both sides are one literal,
+  // reported once.
+  void store(const Ctxt& cx, const Meta& meta, const Renames& renames) {
+    auto lookup = [&](const Lit& lit, Attr<RenameRule>& slot, bool report) {
+      const std::string text = literal_value(lit);  // the error below refers to it
+      std::variant<RenameRule, ParseError> rule = RenameRule::from_str(text);
+      if (const RenameRule* found = std::get_if<RenameRule>(&rule)) {
+        slot.set(meta.path, *found);
+      } else if (report) {
+        cx.error_spanned_by(lit, std::get<ParseError>(rule).to_string());
+      }
+    };
+    if (renames.ser) lookup(*renames.ser, ser, true);
+    if (renames.de) lookup(*renames.de, de, !(renames.one_value && renames.ser));
+  }
+
+  RenameAllRules get() && {
+    return RenameAllRules{std::move(ser).get().value_or(RenameRule::None),
+                          std::move(de).get().value_or(RenameRule::None)};
+  }
+};
+
+// The hand-written where-predicates of a `bound` key.
+struct BoundSlots {
+  Attr<Predicates> ser;
+  Attr<Predicates> de;
+
+  explicit BoundSlots(const Ctxt& cx) : ser(cx, BOUND), de(cx, BOUND) {}
+
+  void read(const Ctxt& cx, Meta& meta) {
+    auto [ser_value, de_value] = get_where_predicates(cx, meta);
+    ser.set_opt(meta.path, std::move(ser_value));
+    de.set_opt(meta.path, std::move(de_value));
+  }
+};
+
+// The names of a variant or a field: `rename` may give the deserialize side
+// several times, the first one written is the deserialize name and every
+// one of them, like each `alias`, is accepted when deserializing.
+struct NameSlots {
+  Attr<Name> ser;
+  Attr<Name> de;
+  VecAttr<Name> aliases;
+
+  explicit NameSlots(const Ctxt& cx) : ser(cx, RENAME), de(cx, RENAME), aliases(cx, RENAME) {}
+
+  void read_rename(const Ctxt& cx, Meta& meta) {
+    auto [ser_lit, de_lits] = get_multiple_renames(cx, meta);
+    if (ser_lit) ser.set(meta.path, Name::from(*ser_lit));
+    for (const Lit& lit : de_lits) {
+      de.set_if_none(Name::from(lit));
+      aliases.insert(meta.path, Name::from(lit));
     }
-  };
-  if (renames.ser) lookup(*renames.ser, ser, true);
-  if (renames.de) lookup(*renames.de, de, !(renames.one_value && renames.ser));
-}
+  }
+
+  void read_alias(const Ctxt& cx, Meta& meta) {
+    if (std::optional<Lit> lit = get_lit_str(cx, ALIAS, meta)) aliases.insert(meta.path, Name::from(*lit));
+  }
+
+  MultiName get(const Name& own_name) && {
+    std::vector<Name> alias_list = std::move(aliases).get();
+    return MultiName::from_attrs(own_name, std::move(ser).get(), std::move(de).get(), &alias_list);
+  }
+};
 
 // `m` becomes `m::serialize` / `m::deserialize`; the added segment carries
 // the span of the path it extends.
@@ -430,6 +472,23 @@ ExprPath with_segment(ExprPath path, std::string_view name) {
   Span span = path.path.segments.empty() ? Span::call_site() : path.path.segments.items.back().ident.span;
   path.path.segments.push(syntax::PathSegment{Ident(std::string(name), span), {}}, span);
   return path;
+}
+
+// `with = "m"`: `m::serialize` and `m::deserialize`, both at the `with` key.
+void read_with(const Ctxt& cx, Meta& meta, Attr<ExprPath>& serialize_with, Attr<ExprPath>& deserialize_with) {
+  if (std::optional<ExprPath> path = parse_lit_into_expr_path(cx, WITH, meta)) {
+    serialize_with.set(meta.path, with_segment(*path, "serialize"));
+    deserialize_with.set(meta.path, with_segment(std::move(*path), "deserialize"));
+  }
+}
+
+// The names no `rename` key set follow the rule; the final deserialize name
+// joins the accepted names (an alias with the same text keeps its place).
+void rename_by(MultiName& name, RenameAllRules rules,
+               std::string (RenameRule::*apply)(std::string_view) const) {
+  if (!name.serialize_renamed) name.serialize.value = (rules.serialize.*apply)(name.serialize.value);
+  if (!name.deserialize_renamed) name.deserialize.value = (rules.deserialize.*apply)(name.deserialize.value);
+  name.deserialize_aliases.insert(name.deserialize);
 }
 
 ExprPath call_site_path(std::initializer_list<std::string_view> segments) {
@@ -481,6 +540,11 @@ syntax::Ident unraw(const syntax::Ident& ident) { return Ident(ident.text, ident
 
 namespace {
 
+// One message on each key involved, in the order given.
+void report_on_each(const Ctxt& cx, const char* message, std::initializer_list<const TokenStream*> keys) {
+  for (const TokenStream* key : keys) cx.error_spanned_by(*key, message);
+}
+
 TagType decide_tag(const Ctxt& cx, const syntax::DeriveInput& item, BoolAttr untagged, Attr<std::string> tag,
                    Attr<std::string> content) {
   auto untagged_key = std::move(untagged).get_with_tokens();
@@ -488,22 +552,18 @@ TagType decide_tag(const Ctxt& cx, const syntax::DeriveInput& item, BoolAttr unt
   auto content_key = std::move(content).get_with_tokens();
   if (untagged_key) {
     if (tag_key && content_key) {
-      const char* message = "untagged enum cannot have #[vekta(tag = \"...\", content = \"...\")]";
-      cx.error_spanned_by(untagged_key->first, message);
-      cx.error_spanned_by(tag_key->first, message);
-      cx.error_spanned_by(content_key->first, message);
+      report_on_each(cx, "untagged enum cannot have #[vekta(tag = \"...\", content = \"...\")]",
+                     {&untagged_key->first, &tag_key->first, &content_key->first});
       return TagType::external();
     }
     if (tag_key) {
-      const char* message = "enum cannot be both untagged and internally tagged";
-      cx.error_spanned_by(untagged_key->first, message);
-      cx.error_spanned_by(tag_key->first, message);
+      report_on_each(cx, "enum cannot be both untagged and internally tagged",
+                     {&untagged_key->first, &tag_key->first});
       return TagType::external();
     }
     if (content_key) {
-      const char* message = "untagged enum cannot have #[vekta(content = \"...\")]";
-      cx.error_spanned_by(untagged_key->first, message);
-      cx.error_spanned_by(content_key->first, message);
+      report_on_each(cx, "untagged enum cannot have #[vekta(content = \"...\")]",
+                     {&untagged_key->first, &content_key->first});
       return TagType::external();
     }
     return TagType::untagged();
@@ -531,9 +591,8 @@ Identifier decide_identifier(const Ctxt& cx, const syntax::DeriveInput& item, Bo
   auto field_key = std::move(field_identifier).get_with_tokens();
   auto variant_key = std::move(variant_identifier).get_with_tokens();
   if (field_key && variant_key) {
-    const char* message = "#[vekta(field_identifier)] and #[vekta(variant_identifier)] cannot both be set";
-    cx.error_spanned_by(field_key->first, message);
-    cx.error_spanned_by(variant_key->first, message);
+    report_on_each(cx, "#[vekta(field_identifier)] and #[vekta(variant_identifier)] cannot both be set",
+                   {&field_key->first, &variant_key->first});
     return Identifier::None;
   }
   if (!field_key && !variant_key) return Identifier::None;
@@ -563,6 +622,14 @@ bool is_packed_repr(const std::vector<syntax::Attribute>& attrs) {
   return false;
 }
 
+// A bare `#[non_exhaustive]`; one with arguments is someone else's.
+bool is_non_exhaustive(const std::vector<syntax::Attribute>& attrs) {
+  for (const syntax::Attribute& attr : attrs) {
+    if (attr.path() == NON_EXHAUSTIVE && attr.meta_kind == syntax::Attribute::MetaKind::Path) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Container Container::from_ast(const Ctxt& cx, const syntax::DeriveInput& item) {
@@ -571,12 +638,9 @@ Container Container::from_ast(const Ctxt& cx, const syntax::DeriveInput& item) {
   BoolAttr transparent(cx, TRANSPARENT);
   BoolAttr deny_unknown_fields(cx, DENY_UNKNOWN_FIELDS);
   Attr<Default> default_policy(cx, DEFAULT);
-  Attr<RenameRule> rename_all_ser_rule(cx, RENAME_ALL);
-  Attr<RenameRule> rename_all_de_rule(cx, RENAME_ALL);
-  Attr<RenameRule> rename_all_fields_ser_rule(cx, RENAME_ALL_FIELDS);
-  Attr<RenameRule> rename_all_fields_de_rule(cx, RENAME_ALL_FIELDS);
-  Attr<Predicates> ser_bound(cx, BOUND);
-  Attr<Predicates> de_bound(cx, BOUND);
+  RuleSlots rename_all(cx, RENAME_ALL);
+  RuleSlots rename_all_fields(cx, RENAME_ALL_FIELDS);
+  BoundSlots bound(cx);
   BoolAttr untagged(cx, UNTAGGED);
   Attr<std::string> internal_tag(cx, TAG);
   Attr<std::string> content(cx, CONTENT);
@@ -588,111 +652,100 @@ Container Container::from_ast(const Ctxt& cx, const syntax::DeriveInput& item) {
   BoolAttr variant_identifier(cx, VARIANT_IDENTIFIER);
   Attr<Path> vekta_path(cx, CRATE);
   Attr<std::string> expecting(cx, EXPECTING);
-  bool non_exhaustive = false;
 
   const bool is_enum = std::holds_alternative<syntax::DataEnum>(item.data);
   const auto* data_struct = std::get_if<syntax::DataStruct>(&item.data);
 
-  for (const syntax::Attribute& attr : item.attrs) {
-    if (attr.path() == NON_EXHAUSTIVE && attr.meta_kind == syntax::Attribute::MetaKind::Path) {
-      non_exhaustive = true;
-      continue;
-    }
-    if (!(attr.path() == VEKTA)) continue;
-    walk_list(cx, attr, [&](Meta& meta) {
-      const Path& key = meta.path;
-      if (key == RENAME) {
-        Renames renames = get_renames(cx, RENAME, meta);
-        if (renames.ser) ser_name.set(key, Name::from(*renames.ser));
-        if (renames.de) de_name.set(key, Name::from(*renames.de));
-      } else if (key == RENAME_ALL) {
-        Renames renames = get_renames(cx, RENAME_ALL, meta);
-        store_rename_rules(cx, meta, renames, rename_all_ser_rule, rename_all_de_rule);
-      } else if (key == RENAME_ALL_FIELDS) {
-        Renames renames = get_renames(cx, RENAME_ALL_FIELDS, meta);
-        if (is_enum) {
-          store_rename_rules(cx, meta, renames, rename_all_fields_ser_rule, rename_all_fields_de_rule);
-        } else {
-          cx.error_spanned_by(meta.through_value(), "#[vekta(rename_all_fields)] can only be used on enums");
-        }
-      } else if (key == TRANSPARENT) {
-        transparent.set_true(key);
-      } else if (key == DENY_UNKNOWN_FIELDS) {
-        deny_unknown_fields.set_true(key);
-      } else if (key == DEFAULT) {
-        if (meta.input.peek_punct('=')) {
-          std::optional<ExprPath> path = parse_lit_into_expr_path(cx, DEFAULT, meta);
-          if (!path) return;
-          if (data_struct && data_struct->fields.kind != syntax::Fields::Kind::Unit) {
-            default_policy.set(key, Default::from_path(std::move(*path)));
-          } else if (data_struct) {
-            cx.error_spanned_by(meta.through_value(),
-                                "#[vekta(default = \"...\")] can only be used on structs that have fields");
-          } else {
-            cx.error_spanned_by(meta.through_value(), "#[vekta(default = \"...\")] can only be used on structs");
-          }
-        } else if (data_struct && data_struct->fields.kind != syntax::Fields::Kind::Unit) {
-          default_policy.set(key, Default::type_default());
-        } else if (data_struct) {
-          // A unit struct's field list prints nothing: the call site.
-          cx.error_spanned_by(data_struct->fields, "#[vekta(default)] can only be used on structs that have fields");
-        } else {
-          cx.error_spanned_by(key, "#[vekta(default)] can only be used on structs");
-        }
-      } else if (key == BOUND) {
-        auto [ser, de] = get_where_predicates(cx, meta);
-        ser_bound.set_opt(key, std::move(ser));
-        de_bound.set_opt(key, std::move(de));
-      } else if (key == UNTAGGED) {
-        if (is_enum) {
-          untagged.set_true(key);
-        } else {
-          cx.error_spanned_by(key, "#[vekta(untagged)] can only be used on enums");
-        }
-      } else if (key == TAG) {
-        std::optional<Lit> lit = get_lit_str(cx, TAG, meta);
-        if (!lit) return;
-        if (is_enum || (data_struct && data_struct->fields.kind == syntax::Fields::Kind::Named)) {
-          internal_tag.set(key, literal_value(*lit));
-        } else {
-          cx.error_spanned_by(meta.through_value(),
-                              "#[vekta(tag = \"...\")] can only be used on enums and structs with named fields");
-        }
-      } else if (key == CONTENT) {
-        std::optional<Lit> lit = get_lit_str(cx, CONTENT, meta);
-        if (!lit) return;
-        if (is_enum) {
-          content.set(key, literal_value(*lit));
-        } else {
-          cx.error_spanned_by(meta.through_value(), "#[vekta(content = \"...\")] can only be used on enums");
-        }
-      } else if (key == FROM) {
-        type_from.set_opt(key, parse_lit_into_ty(cx, FROM, meta));
-      } else if (key == TRY_FROM) {
-        type_try_from.set_opt(key, parse_lit_into_ty(cx, TRY_FROM, meta));
-      } else if (key == INTO) {
-        type_into.set_opt(key, parse_lit_into_ty(cx, INTO, meta));
-      } else if (key == REMOTE) {
-        std::optional<Path> path = parse_lit_into_path(cx, REMOTE, meta);
-        if (!path) return;
-        if (is_primitive_path(*path, "Self")) {
-          remote.set(key, Path::from_ident(item.ident));
-        } else {
-          remote.set(key, std::move(*path));
-        }
-      } else if (key == FIELD_IDENTIFIER) {
-        field_identifier.set_true(key);
-      } else if (key == VARIANT_IDENTIFIER) {
-        variant_identifier.set_true(key);
-      } else if (key == CRATE) {
-        vekta_path.set_opt(key, parse_lit_into_path(cx, CRATE, meta));
-      } else if (key == EXPECTING) {
-        if (std::optional<Lit> lit = get_lit_str(cx, EXPECTING, meta)) expecting.set(key, literal_value(*lit));
+  walk_vekta_attributes(cx, item.attrs, [&](Meta& meta) {
+    const Path& key = meta.path;
+    if (key == RENAME) {
+      Renames renames = get_renames(cx, RENAME, meta);
+      if (renames.ser) ser_name.set(key, Name::from(*renames.ser));
+      if (renames.de) de_name.set(key, Name::from(*renames.de));
+    } else if (key == RENAME_ALL) {
+      rename_all.store(cx, meta, get_renames(cx, RENAME_ALL, meta));
+    } else if (key == RENAME_ALL_FIELDS) {
+      Renames renames = get_renames(cx, RENAME_ALL_FIELDS, meta);
+      if (is_enum) {
+        rename_all_fields.store(cx, meta, renames);
       } else {
-        unknown_key(meta, "container");
+        cx.error_spanned_by(meta.through_value(), "#[vekta(rename_all_fields)] can only be used on enums");
       }
-    });
-  }
+    } else if (key == TRANSPARENT) {
+      transparent.set_true(key);
+    } else if (key == DENY_UNKNOWN_FIELDS) {
+      deny_unknown_fields.set_true(key);
+    } else if (key == DEFAULT) {
+      if (meta.input.peek_punct('=')) {
+        std::optional<ExprPath> path = parse_lit_into_expr_path(cx, DEFAULT, meta);
+        if (!path) return;
+        if (data_struct && data_struct->fields.kind != syntax::Fields::Kind::Unit) {
+          default_policy.set(key, Default::from_path(std::move(*path)));
+        } else if (data_struct) {
+          cx.error_spanned_by(meta.through_value(),
+                              "#[vekta(default = \"...\")] can only be used on structs that have fields");
+        } else {
+          cx.error_spanned_by(meta.through_value(), "#[vekta(default = \"...\")] can only be used on structs");
+        }
+      } else if (data_struct && data_struct->fields.kind != syntax::Fields::Kind::Unit) {
+        default_policy.set(key, Default::type_default());
+      } else if (data_struct) {
+        // A unit struct's field list prints nothing: the call site.
+        cx.error_spanned_by(data_struct->fields, "#[vekta(default)] can only be used on structs that have fields");
+      } else {
+        cx.error_spanned_by(key, "#[vekta(default)] can only be used on structs");
+      }
+    } else if (key == BOUND) {
+      bound.read(cx, meta);
+    } else if (key == UNTAGGED) {
+      if (is_enum) {
+        untagged.set_true(key);
+      } else {
+        cx.error_spanned_by(key, "#[vekta(untagged)] can only be used on enums");
+      }
+    } else if (key == TAG) {
+      std::optional<Lit> lit = get_lit_str(cx, TAG, meta);
+      if (!lit) return;
+      if (is_enum || (data_struct && data_struct->fields.kind == syntax::Fields::Kind::Named)) {
+        internal_tag.set(key, literal_value(*lit));
+      } else {
+        cx.error_spanned_by(meta.through_value(),
+                            "#[vekta(tag = \"...\")] can only be used on enums and structs with named fields");
+      }
+    } else if (key == CONTENT) {
+      std::optional<Lit> lit = get_lit_str(cx, CONTENT, meta);
+      if (!lit) return;
+      if (is_enum) {
+        content.set(key, literal_value(*lit));
+      } else {
+        cx.error_spanned_by(meta.through_value(), "#[vekta(content = \"...\")] can only be used on enums");
+      }
+    } else if (key == FROM) {
+      type_from.set_opt(key, parse_lit_into_ty(cx, FROM, meta));
+    } else if (key == TRY_FROM) {
+      type_try_from.set_opt(key, parse_lit_into_ty(cx, TRY_FROM, meta));
+    } else if (key == INTO) {
+      type_into.set_opt(key, parse_lit_into_ty(cx, INTO, meta));
+    } else if (key == REMOTE) {
+      std::optional<Path> path = parse_lit_into_path(cx, REMOTE, meta);
+      if (!path) return;
+      if (is_primitive_path(*path, "Self")) {
+        remote.set(key, Path::from_ident(item.ident));
+      } else {
+        remote.set(key, std::move(*path));
+      }
+    } else if (key == FIELD_IDENTIFIER) {
+      field_identifier.set_true(key);
+    } else if (key == VARIANT_IDENTIFIER) {
+      variant_identifier.set_true(key);
+    } else if (key == CRATE) {
+      vekta_path.set_opt(key, parse_lit_into_path(cx, CRATE, meta));
+    } else if (key == EXPECTING) {
+      if (std::optional<Lit> lit = get_lit_str(cx, EXPECTING, meta)) expecting.set(key, literal_value(*lit));
+    } else {
+      unknown_key(meta, "container");
+    }
+  });
 
   Container cont;
   cont.is_packed_ = is_packed_repr(item.attrs);
@@ -701,12 +754,10 @@ Container Container::from_ast(const Ctxt& cx, const syntax::DeriveInput& item) {
   cont.transparent_ = std::move(transparent).get();
   cont.deny_unknown_fields_ = std::move(deny_unknown_fields).get();
   cont.default_policy_ = std::move(default_policy).get().value_or(Default());
-  cont.rename_all_rules_ = RenameAllRules{std::move(rename_all_ser_rule).get().value_or(RenameRule::None),
-                                          std::move(rename_all_de_rule).get().value_or(RenameRule::None)};
-  cont.rename_all_fields_rules_ = RenameAllRules{std::move(rename_all_fields_ser_rule).get().value_or(RenameRule::None),
-                                                 std::move(rename_all_fields_de_rule).get().value_or(RenameRule::None)};
-  cont.ser_bound_ = std::move(ser_bound).get();
-  cont.de_bound_ = std::move(de_bound).get();
+  cont.rename_all_rules_ = std::move(rename_all).get();
+  cont.rename_all_fields_rules_ = std::move(rename_all_fields).get();
+  cont.ser_bound_ = std::move(bound.ser).get();
+  cont.de_bound_ = std::move(bound.de).get();
   cont.tag_ = decide_tag(cx, item, std::move(untagged), std::move(internal_tag), std::move(content));
   cont.type_from_ = std::move(type_from).get();
   cont.type_try_from_ = std::move(type_try_from).get();
@@ -715,7 +766,7 @@ Container Container::from_ast(const Ctxt& cx, const syntax::DeriveInput& item) {
   cont.identifier_ = decide_identifier(cx, item, std::move(field_identifier), std::move(variant_identifier));
   cont.vekta_path_ = std::move(vekta_path).get();
   cont.expecting_ = std::move(expecting).get();
-  cont.non_exhaustive_ = non_exhaustive;
+  cont.non_exhaustive_ = is_non_exhaustive(item.attrs);
   return cont;
 }
 
@@ -728,15 +779,11 @@ syntax::Path Container::vekta_path() const {
 // Variant
 
 Variant Variant::from_ast(const Ctxt& cx, const syntax::Variant& variant) {
-  Attr<Name> ser_name(cx, RENAME);
-  Attr<Name> de_name(cx, RENAME);
-  VecAttr<Name> de_aliases(cx, RENAME);
+  NameSlots names(cx);
   BoolAttr skip_deserializing(cx, SKIP_DESERIALIZING);
   BoolAttr skip_serializing(cx, SKIP_SERIALIZING);
-  Attr<RenameRule> rename_all_ser_rule(cx, RENAME_ALL);
-  Attr<RenameRule> rename_all_de_rule(cx, RENAME_ALL);
-  Attr<Predicates> ser_bound(cx, BOUND);
-  Attr<Predicates> de_bound(cx, BOUND);
+  RuleSlots rename_all(cx, RENAME_ALL);
+  BoundSlots bound(cx);
   BoolAttr other(cx, OTHER);
   Attr<ExprPath> serialize_with(cx, SERIALIZE_WITH);
   Attr<ExprPath> deserialize_with(cx, DESERIALIZE_WITH);
@@ -748,17 +795,11 @@ Variant Variant::from_ast(const Ctxt& cx, const syntax::Variant& variant) {
   walk_vekta_attributes(cx, variant.attrs, [&](Meta& meta) {
     const Path& key = meta.path;
     if (key == RENAME) {
-      auto [ser, de] = get_multiple_renames(cx, meta);
-      if (ser) ser_name.set(key, Name::from(*ser));
-      for (const Lit& lit : de) {
-        de_name.set_if_none(Name::from(lit));
-        de_aliases.insert(key, Name::from(lit));
-      }
+      names.read_rename(cx, meta);
     } else if (key == ALIAS) {
-      if (std::optional<Lit> lit = get_lit_str(cx, ALIAS, meta)) de_aliases.insert(key, Name::from(*lit));
+      names.read_alias(cx, meta);
     } else if (key == RENAME_ALL) {
-      Renames renames = get_renames(cx, RENAME_ALL, meta);
-      store_rename_rules(cx, meta, renames, rename_all_ser_rule, rename_all_de_rule);
+      rename_all.store(cx, meta, get_renames(cx, RENAME_ALL, meta));
     } else if (key == SKIP) {
       skip_serializing.set_true(key);
       skip_deserializing.set_true(key);
@@ -769,14 +810,9 @@ Variant Variant::from_ast(const Ctxt& cx, const syntax::Variant& variant) {
     } else if (key == OTHER) {
       other.set_true(key);
     } else if (key == BOUND) {
-      auto [ser, de] = get_where_predicates(cx, meta);
-      ser_bound.set_opt(key, std::move(ser));
-      de_bound.set_opt(key, std::move(de));
+      bound.read(cx, meta);
     } else if (key == WITH) {
-      if (std::optional<ExprPath> path = parse_lit_into_expr_path(cx, WITH, meta)) {
-        serialize_with.set(key, with_segment(*path, "serialize"));
-        deserialize_with.set(key, with_segment(std::move(*path), "deserialize"));
-      }
+      read_with(cx, meta, serialize_with, deserialize_with);
     } else if (key == SERIALIZE_WITH) {
       serialize_with.set_opt(key, parse_lit_into_expr_path(cx, SERIALIZE_WITH, meta));
     } else if (key == DESERIALIZE_WITH) {
@@ -797,13 +833,10 @@ Variant Variant::from_ast(const Ctxt& cx, const syntax::Variant& variant) {
   });
 
   Variant settings;
-  std::vector<Name> aliases = std::move(de_aliases).get();
-  settings.name_ = MultiName::from_attrs(Name::from(unraw(variant.ident)), std::move(ser_name).get(),
-                                         std::move(de_name).get(), &aliases);
-  settings.rename_all_rules_ = RenameAllRules{std::move(rename_all_ser_rule).get().value_or(RenameRule::None),
-                                              std::move(rename_all_de_rule).get().value_or(RenameRule::None)};
-  settings.ser_bound_ = std::move(ser_bound).get();
-  settings.de_bound_ = std::move(de_bound).get();
+  settings.name_ = std::move(names).get(Name::from(unraw(variant.ident)));
+  settings.rename_all_rules_ = std::move(rename_all).get();
+  settings.ser_bound_ = std::move(bound.ser).get();
+  settings.de_bound_ = std::move(bound.de).get();
   settings.skip_deserializing_ = std::move(skip_deserializing).get();
   settings.skip_serializing_ = std::move(skip_serializing).get();
   settings.other_ = std::move(other).get();
@@ -814,30 +847,21 @@ Variant Variant::from_ast(const Ctxt& cx, const syntax::Variant& variant) {
   return settings;
 }
 
-void Variant::rename_by_rules(RenameAllRules rules) {
-  if (!name_.serialize_renamed) name_.serialize.value = rules.serialize.apply_to_variant(name_.serialize.value);
-  if (!name_.deserialize_renamed) {
-    name_.deserialize.value = rules.deserialize.apply_to_variant(name_.deserialize.value);
-  }
-  name_.deserialize_aliases.insert(name_.deserialize);
-}
+void Variant::rename_by_rules(RenameAllRules rules) { rename_by(name_, rules, &RenameRule::apply_to_variant); }
 
 // ---------------------------------------------------------------------------
 // Field
 
 Field Field::from_ast(const Ctxt& cx, size_t index, const syntax::Field& field, const Variant* variant,
                       const Default& container_default) {
-  Attr<Name> ser_name(cx, RENAME);
-  Attr<Name> de_name(cx, RENAME);
-  VecAttr<Name> de_aliases(cx, RENAME);
+  NameSlots names(cx);
   BoolAttr skip_serializing(cx, SKIP_SERIALIZING);
   BoolAttr skip_deserializing(cx, SKIP_DESERIALIZING);
   Attr<ExprPath> skip_serializing_if(cx, SKIP_SERIALIZING_IF);
   Attr<Default> default_policy(cx, DEFAULT);
   Attr<ExprPath> serialize_with(cx, SERIALIZE_WITH);
   Attr<ExprPath> deserialize_with(cx, DESERIALIZE_WITH);
-  Attr<Predicates> ser_bound(cx, BOUND);
-  Attr<Predicates> de_bound(cx, BOUND);
+  BoundSlots bound(cx);
   Attr<LifetimeSet> borrowed_lifetimes(cx, BORROW);
   Attr<ExprPath> getter(cx, GETTER);
   BoolAttr flatten(cx, FLATTEN);
@@ -861,14 +885,9 @@ Field Field::from_ast(const Ctxt& cx, size_t index, const syntax::Field& field, 
   walk_vekta_attributes(cx, field.attrs, [&](Meta& meta) {
     const Path& key = meta.path;
     if (key == RENAME) {
-      auto [ser, de] = get_multiple_renames(cx, meta);
-      if (ser) ser_name.set(key, Name::from(*ser));
-      for (const Lit& lit : de) {
-        de_name.set_if_none(Name::from(lit));
-        de_aliases.insert(key, Name::from(lit));
-      }
+      names.read_rename(cx, meta);
     } else if (key == ALIAS) {
-      if (std::optional<Lit> lit = get_lit_str(cx, ALIAS, meta)) de_aliases.insert(key, Name::from(*lit));
+      names.read_alias(cx, meta);
     } else if (key == DEFAULT) {
       if (meta.input.peek_punct('=')) {
         if (std::optional<ExprPath> path = parse_lit_into_expr_path(cx, DEFAULT, meta)) {
@@ -891,14 +910,9 @@ Field Field::from_ast(const Ctxt& cx, size_t index, const syntax::Field& field, 
     } else if (key == DESERIALIZE_WITH) {
       deserialize_with.set_opt(key, parse_lit_into_expr_path(cx, DESERIALIZE_WITH, meta));
     } else if (key == WITH) {
-      if (std::optional<ExprPath> path = parse_lit_into_expr_path(cx, WITH, meta)) {
-        serialize_with.set(key, with_segment(*path, "serialize"));
-        deserialize_with.set(key, with_segment(std::move(*path), "deserialize"));
-      }
+      read_with(cx, meta, serialize_with, deserialize_with);
     } else if (key == BOUND) {
-      auto [ser, de] = get_where_predicates(cx, meta);
-      ser_bound.set_opt(key, std::move(ser));
-      de_bound.set_opt(key, std::move(de));
+      bound.read(cx, meta);
     } else if (key == BORROW) {
       if (meta.input.peek_punct('=')) {
         LifetimeSet named = parse_lit_into_lifetimes(cx, meta);
@@ -931,29 +945,22 @@ Field Field::from_ast(const Ctxt& cx, size_t index, const syntax::Field& field, 
   }
 
   Field settings;
-  std::vector<Name> aliases = std::move(de_aliases).get();
-  settings.name_ = MultiName::from_attrs(own_name, std::move(ser_name).get(), std::move(de_name).get(), &aliases);
+  settings.name_ = std::move(names).get(own_name);
   settings.skip_serializing_ = std::move(skip_serializing).get();
   settings.skip_deserializing_ = std::move(skip_deserializing).get();
   settings.skip_serializing_if_ = std::move(skip_serializing_if).get();
   settings.default_policy_ = std::move(default_policy).get().value_or(Default());
   settings.serialize_with_ = std::move(serialize_with).get();
   settings.deserialize_with_ = std::move(deserialize_with).get();
-  settings.ser_bound_ = std::move(ser_bound).get();
-  settings.de_bound_ = std::move(de_bound).get();
+  settings.ser_bound_ = std::move(bound.ser).get();
+  settings.de_bound_ = std::move(bound.de).get();
   settings.borrowed_lifetimes_ = std::move(lifetimes);
   settings.getter_ = std::move(getter).get();
   settings.flatten_ = std::move(flatten).get();
   return settings;
 }
 
-void Field::rename_by_rules(RenameAllRules rules) {
-  if (!name_.serialize_renamed) name_.serialize.value = rules.serialize.apply_to_field(name_.serialize.value);
-  if (!name_.deserialize_renamed) {
-    name_.deserialize.value = rules.deserialize.apply_to_field(name_.deserialize.value);
-  }
-  name_.deserialize_aliases.insert(name_.deserialize);
-}
+void Field::rename_by_rules(RenameAllRules rules) { rename_by(name_, rules, &RenameRule::apply_to_field); }
 
 // ---------------------------------------------------------------------------
 // Type tests

@@ -121,6 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
                        R"(#[vekta(rename_all(serialize = "bogus", deserialize = "bogus"))] struct S;)",
                        {std::string("1:32-1:39 unknown rename rule `rename_all = \"bogus\"`, ") + kRuleList,
                         std::string("1:55-1:62 unknown rename rule `rename_all = \"bogus\"`, ") + kRuleList}},
+        // A text too long to sit inside the string object: the message
+        // must still hold it after the rule lookup.
+        DiagnosticCase{"BadRuleOfALongText",
+                       R"(enum E { #[vekta(rename_all = "SCREAMING_CAMEL_CASE_PLEASE")] A })",
+                       {std::string("1:31-1:60 unknown rename rule `rename_all = \"SCREAMING_CAMEL_CASE_PLEASE\"`, ") +
+                        kRuleList}},
         DiagnosticCase{"UnknownKeyStopsOnlyItsList",
                        R"(#[vekta(typo, rename = "A")] #[vekta(rename = "B")] struct S;)",
                        {"1:9-1:13 unknown vekta container attribute `typo`"}},
