@@ -237,7 +237,7 @@ std::variant<RenameRule, ParseError> RenameRule::from_str(std::string_view text)
   for (const auto& [rule_text, rule] : RENAME_RULES) {
     if (rule_text == text) return RenameRule(rule);
   }
-  return ParseError{text};
+  return ParseError{std::string(text)};
 }
 
 std::string RenameRule::apply_to_variant(std::string_view variant) const {

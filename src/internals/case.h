@@ -13,10 +13,10 @@
 // `case` is a C++ keyword, so the rules live directly in `vkd::internals`.
 namespace vkd::internals {
 
-// The failure of a rule lookup: the text that named no rule. It borrows the
-// attribute literal's text for as long as the error is being reported.
+// The failure of a rule lookup: the text that named no rule, owned, since the
+// error may outlive the text it was looked up from.
 struct ParseError {
-  std::string_view unknown;
+  std::string unknown;
 
   // "unknown rename rule `rename_all = \"abc\"`, expected one of ..."
   std::string to_string() const;
