@@ -45,6 +45,22 @@ TokenStream ident_tokens(std::string text, Span span = kCallSite) {
 // its unnamed fields. Positions count skipped fields too.
 TokenStream field_binding(size_t index) { return ident_tokens("__field" + std::to_string(index)); }
 
+// The variable a variant's match arm binds a field to: its own name, or
+// `__field<i>` for a field without one.
+TokenStream bound_name(const Field& field, size_t index) {
+  if (const Ident* name = field.member.named()) return syntax::tokens_of(*name);
+  return field_binding(index);
+}
+
+std::vector<TokenStream> bound_names(const std::vector<Field>& fields) {
+  std::vector<TokenStream> names;
+  for (size_t i = 0; i < fields.size(); ++i) names.push_back(bound_name(fields[i], i));
+  return names;
+}
+
+// A position used as a member (`self.0`): unsuffixed, at the call site.
+TokenStream index_member(size_t index) { return syntax::QuoteValue(Int::unsuffixed(index)).stream(); }
+
 TokenStream concat(const std::vector<TokenStream>& pieces) {
   TokenStream out;
   for (const TokenStream& piece : pieces) out.append(piece);
@@ -89,12 +105,23 @@ const Name& container_name(const attr::Container& cattrs) { return cattrs.name()
 // ---------------------------------------------------------------------------
 // Struct bodies and the statements that write one field.
 
-// The term a field adds to a length: `1`, or `0` when its skip condition
-// holds at run time.
-TokenStream length_term(const Field& field, const TokenStream& value) {
-  if (const syntax::ExprPath* skip_if = field.attrs.skip_serializing_if())
-    return VKD_QUOTE(kCallSite, "if #path(#value) { 0 } else { 1 }", {{"path", *skip_if}, {"value", value}});
-  return VKD_QUOTE(kCallSite, "1", {});
+// `#initial + 1 + if skip(#value) { 0 } else { 1 } + ...`: one term per
+// written field, `0` when its skip condition holds at run time.
+// `value_of(field, position)` reads the field for that condition.
+template <class ValueOf>
+TokenStream length_expression(TokenStream initial, const std::vector<Field>& fields, ValueOf value_of) {
+  TokenStream len = std::move(initial);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const Field& field = fields[i];
+    if (field.attrs.skip_serializing()) continue;
+    if (const syntax::ExprPath* skip_if = field.attrs.skip_serializing_if()) {
+      len.append(VKD_QUOTE(kCallSite, "+ if #path(#value) { 0 } else { 1 }",
+                           {{"path", *skip_if}, {"value", value_of(field, i)}}));
+    } else {
+      len.append(VKD_QUOTE(kCallSite, "+ 1", {}));
+    }
+  }
+  return len;
 }
 
 std::vector<TokenStream> serialize_tuple_struct_visitor(const std::vector<Field>& fields, const Parameters& params,
@@ -103,8 +130,7 @@ std::vector<TokenStream> serialize_tuple_struct_visitor(const std::vector<Field>
   for (size_t i = 0; i < fields.size(); ++i) {
     const Field& field = fields[i];
     if (field.attrs.skip_serializing()) continue;
-    TokenStream field_expr =
-        is_enum ? field_binding(i) : get_member(params, field, syntax::QuoteValue(Int::unsuffixed(i)).stream());
+    TokenStream field_expr = is_enum ? field_binding(i) : get_member(params, field, index_member(i));
     std::optional<TokenStream> skip;
     if (const syntax::ExprPath* skip_if = field.attrs.skip_serializing_if())
       skip = VKD_QUOTE(kCallSite, "#path(#value)", {{"path", *skip_if}, {"value", field_expr}});
@@ -172,13 +198,9 @@ TokenStream serialize_struct_tag_field(const attr::Container& cattrs, StructTrai
 TokenStream serialize_tuple_struct(const Parameters& params, const std::vector<Field>& fields,
                                    const attr::Container& cattrs) {
   TokenStream stmts = concat(serialize_tuple_struct_visitor(fields, params, false, TupleTrait::SerializeTupleStruct));
-  TokenStream len = VKD_QUOTE(kCallSite, "0", {});
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const Field& field = fields[i];
-    if (field.attrs.skip_serializing()) continue;
-    TokenStream member = get_member(params, field, syntax::QuoteValue(Int::unsuffixed(i)).stream());
-    len.append(VKD_QUOTE(kCallSite, "+ #term", {{"term", length_term(field, member)}}));
-  }
+  TokenStream len = length_expression(VKD_QUOTE(kCallSite, "0", {}), fields, [&](const Field& field, size_t i) {
+    return get_member(params, field, index_member(i));
+  });
   return VKD_QUOTE(kCallSite,
                    "let #mut __vekta_state = _vekta::Serializer::serialize_tuple_struct(__serializer, #name, #len)?;"
                    "#stmts _vekta::ser::SerializeTupleStruct::end(__vekta_state)",
@@ -193,12 +215,10 @@ TokenStream serialize_struct_as_struct(const Parameters& params, const std::vect
   TokenStream stmts = concat(serialize_struct_visitor(fields, params, false, StructTrait::SerializeStruct));
   TokenStream tag_field = serialize_struct_tag_field(cattrs, StructTrait::SerializeStruct);
   bool tag_exists = !tag_field.empty();
-  TokenStream len = VKD_QUOTE(kCallSite, "#tag_exists as usize", {{"tag_exists", tag_exists}});
-  for (const Field& field : fields) {
-    if (field.attrs.skip_serializing()) continue;
-    TokenStream member = get_member(params, field, syntax::tokens_of(field.member));
-    len.append(VKD_QUOTE(kCallSite, "+ #term", {{"term", length_term(field, member)}}));
-  }
+  TokenStream len = length_expression(VKD_QUOTE(kCallSite, "#tag_exists as usize", {{"tag_exists", tag_exists}}),
+                                      fields, [&](const Field& field, size_t) {
+                                        return get_member(params, field, syntax::tokens_of(field.member));
+                                      });
   return VKD_QUOTE(kCallSite,
                    "let #mut __vekta_state = _vekta::Serializer::serialize_struct(__serializer, #name, #len)?;"
                    "#tag_field #stmts _vekta::ser::SerializeStruct::end(__vekta_state)",
@@ -273,7 +293,7 @@ TokenStream serialize_unit_struct(const attr::Container& cattrs) {
 }
 
 TokenStream serialize_newtype_struct(const Parameters& params, const Field& field, const attr::Container& cattrs) {
-  TokenStream field_expr = get_member(params, field, syntax::QuoteValue(Int::unsuffixed(0)).stream());
+  TokenStream field_expr = get_member(params, field, index_member(0));
   if (const syntax::ExprPath* with = field.attrs.serialize_with())
     field_expr = wrap_serialize_field_with(params, *field.ty, *with, field_expr);
   return VKD_QUOTE(kCallSite, "#func(__serializer, #name, #field_expr)",
@@ -313,16 +333,10 @@ struct StructVariantKind {
   static StructVariantKind untagged() { return {}; }
 };
 
-// The field count of a variant's content: `0 + 1 + if skip(__field2) { 0 } else { 1 }`.
-TokenStream variant_length(const std::vector<Field>& fields, bool is_tuple) {
-  TokenStream len = VKD_QUOTE(kCallSite, "0", {});
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const Field& field = fields[i];
-    if (field.attrs.skip_serializing()) continue;
-    TokenStream value = is_tuple ? field_binding(i) : syntax::tokens_of(field.member);
-    len.append(VKD_QUOTE(kCallSite, "+ #term", {{"term", length_term(field, value)}}));
-  }
-  return len;
+// The field count of a variant's content, reading the fields through the
+// arm's bindings: `0 + 1 + if skip(__field2) { 0 } else { 1 }`.
+TokenStream variant_length(const std::vector<Field>& fields) {
+  return length_expression(VKD_QUOTE(kCallSite, "0", {}), fields, bound_name);
 }
 
 Fragment serialize_tuple_variant(const TupleVariantKind& context, const Parameters& params,
@@ -331,7 +345,7 @@ Fragment serialize_tuple_variant(const TupleVariantKind& context, const Paramete
   TupleTrait trait = external ? TupleTrait::SerializeTupleVariant : TupleTrait::SerializeTuple;
   TokenStream stmts = concat(serialize_tuple_struct_visitor(fields, params, true, trait));
   TokenStream mut = mut_if(any_serialized(fields));
-  TokenStream len = variant_length(fields, true);
+  TokenStream len = variant_length(fields);
   if (external) {
     return block(VKD_QUOTE(kCallSite,
                            "let #mut __vekta_state = _vekta::Serializer::serialize_tuple_variant("
@@ -350,73 +364,94 @@ Fragment serialize_tuple_variant(const TupleVariantKind& context, const Paramete
                          {{"mut", mut}, {"len", len}, {"stmts", stmts}}));
 }
 
+// A local type that borrows the fields a match arm bound, so that content
+// written by its own `serialize` can be passed on as one value. `items`
+// declares the type and its impl; `value` is `&#type_name { ... }`. Inside
+// `serialize` the fields are bound again under the arm's names, so `body`
+// reads them unchanged; a field that `body` never reads (a skipped one) is
+// still bound, hence the `allow` on that `let`.
+struct BorrowedFields {
+  TokenStream items;
+  TokenStream value;
+};
+
+BorrowedFields borrowed_fields(const Parameters& params, std::string_view type_name, const std::vector<Field>& fields,
+                               const std::vector<TokenStream>& bindings, const TokenStream& body) {
+  std::vector<TokenStream> field_types;
+  for (const Field& field : fields) field_types.push_back(syntax::tokens_of(*field.ty));
+  syntax::Generics wrapper_generics =
+      bindings.empty() ? params.generics : bound::with_lifetime_bound(params.generics, "'__a");
+  Ident wrapper(std::string(type_name), kCallSite);
+  BorrowedFields out;
+  out.items = VKD_QUOTE(
+      kCallSite,
+      "#[doc(hidden)]"
+      "struct #wrapper #wrapper_generics #where {"
+      "  data: (#(&'__a #field_types,)*),"
+      "  phantom: _vekta::__private::PhantomData<#this_type #ty_generics>,"
+      "}"
+      "impl #wrapper_impl_generics _vekta::Serialize for #wrapper #wrapper_ty_generics #where {"
+      "  fn serialize<__S>(&self, __serializer: __S) -> _vekta::__private::Result<__S::Ok, __S::Error>"
+      "  where __S: _vekta::Serializer,"
+      "  {"
+      "    #[allow(unused_variables)]"
+      "    let (#(#bindings,)*) = self.data;"
+      "    #body"
+      "  }"
+      "}",
+      {{"wrapper", wrapper},
+       {"wrapper_generics", wrapper_generics},
+       {"wrapper_impl_generics", wrapper_generics.impl_generics()},
+       {"wrapper_ty_generics", wrapper_generics.type_generics()},
+       {"where", params.generics.where_clause_printer()},
+       {"field_types", Repeat(field_types)},
+       {"bindings", Repeat(bindings)},
+       {"this_type", params.this_type},
+       {"ty_generics", params.generics.type_generics()},
+       {"body", body}});
+  out.value = VKD_QUOTE(kCallSite,
+                        "&#wrapper {"
+                        "  data: (#(#bindings,)*),"
+                        "  phantom: _vekta::__private::PhantomData::<#this_type #ty_generics>,"
+                        "}",
+                        {{"wrapper", wrapper},
+                         {"bindings", Repeat(bindings)},
+                         {"this_type", params.this_type},
+                         {"ty_generics", params.generics.type_generics()}});
+  return out;
+}
+
 Fragment serialize_struct_variant_with_flatten(const StructVariantKind& context, const Parameters& params,
                                                const std::vector<Field>& fields, const Name& name) {
   TokenStream stmts = concat(serialize_struct_visitor(fields, params, true, StructTrait::SerializeMap));
-  TokenStream mut = mut_if(any_serialized(fields));
-  switch (context.kind) {
-    case StructVariantKind::Kind::External: {
-      // A map cannot be the value of a newtype variant by itself, so it goes
-      // inside a local type that borrows the bound fields. Skipped fields are
-      // bound too but never read, hence the `allow` on the `let`.
-      std::vector<TokenStream> field_types;
-      std::vector<TokenStream> bindings;
-      for (const Field& field : fields) {
-        field_types.push_back(syntax::tokens_of(*field.ty));
-        bindings.push_back(syntax::tokens_of(field.member));
-      }
-      syntax::Generics wrapper_generics = bound::with_lifetime_bound(params.generics, "'__a");
-      return block(VKD_QUOTE(
-          kCallSite,
-          "#[doc(hidden)]"
-          "struct __EnumFlatten #wrapper_generics #where {"
-          "  data: (#(&'__a #field_types,)*),"
-          "  phantom: _vekta::__private::PhantomData<#this_type #ty_generics>,"
-          "}"
-          "impl #wrapper_impl_generics _vekta::Serialize for __EnumFlatten #wrapper_ty_generics #where {"
-          "  fn serialize<__S>(&self, __serializer: __S) -> _vekta::__private::Result<__S::Ok, __S::Error>"
-          "  where __S: _vekta::Serializer,"
-          "  {"
-          "    #[allow(unused_variables)]"
-          "    let (#(#bindings,)*) = self.data;"
-          "    let #mut __vekta_state = _vekta::Serializer::serialize_map(__serializer, _vekta::__private::None)?;"
-          "    #stmts"
-          "    _vekta::ser::SerializeMap::end(__vekta_state)"
-          "  }"
-          "}"
-          "_vekta::Serializer::serialize_newtype_variant(__serializer, #name, #variant_index, #variant_name,"
-          "  &__EnumFlatten {"
-          "    data: (#(#bindings,)*),"
-          "    phantom: _vekta::__private::PhantomData::<#this_type #ty_generics>,"
-          "  })",
-          {{"wrapper_generics", wrapper_generics},
-           {"wrapper_impl_generics", wrapper_generics.impl_generics()},
-           {"wrapper_ty_generics", wrapper_generics.type_generics()},
-           {"where", params.generics.where_clause_printer()},
-           {"field_types", Repeat(field_types)},
-           {"bindings", Repeat(bindings)},
-           {"this_type", params.this_type},
-           {"ty_generics", params.generics.type_generics()},
-           {"mut", mut},
-           {"stmts", stmts},
-           {"name", name},
-           {"variant_index", Int::u32(context.variant_index)},
-           {"variant_name", *context.variant_name}}));
-    }
-    case StructVariantKind::Kind::Internal:
-      return block(VKD_QUOTE(
-          kCallSite,
-          "let mut __vekta_state = _vekta::Serializer::serialize_map(__serializer, _vekta::__private::None)?;"
-          "_vekta::ser::SerializeMap::serialize_entry(&mut __vekta_state, #tag, #variant_name,)?;"
-          "#stmts _vekta::ser::SerializeMap::end(__vekta_state)",
-          {{"tag", context.tag}, {"variant_name", *context.variant_name}, {"stmts", stmts}}));
-    case StructVariantKind::Kind::Untagged:
-      break;
+  if (context.kind == StructVariantKind::Kind::Internal) {
+    // The tag entry always borrows the state mutably, hence `mut` always.
+    return block(VKD_QUOTE(
+        kCallSite,
+        "let mut __vekta_state = _vekta::Serializer::serialize_map(__serializer, _vekta::__private::None)?;"
+        "_vekta::ser::SerializeMap::serialize_entry(&mut __vekta_state, #tag, #variant_name,)?;"
+        "#stmts _vekta::ser::SerializeMap::end(__vekta_state)",
+        {{"tag", context.tag}, {"variant_name", *context.variant_name}, {"stmts", stmts}}));
   }
-  return block(VKD_QUOTE(kCallSite,
-                         "let #mut __vekta_state = _vekta::Serializer::serialize_map(__serializer, _vekta::__private::None)?;"
-                         "#stmts _vekta::ser::SerializeMap::end(__vekta_state)",
-                         {{"mut", mut}, {"stmts", stmts}}));
+  TokenStream map = VKD_QUOTE(
+      kCallSite,
+      "let #mut __vekta_state = _vekta::Serializer::serialize_map(__serializer, _vekta::__private::None)?;"
+      "#stmts _vekta::ser::SerializeMap::end(__vekta_state)",
+      {{"mut", mut_if(any_serialized(fields))}, {"stmts", stmts}});
+  if (context.kind == StructVariantKind::Kind::Untagged) return block(std::move(map));
+
+  // A map cannot be the value of a newtype variant by itself, so it is
+  // written by a local type that borrows every field the arm bound.
+  BorrowedFields wrapper = borrowed_fields(params, "__EnumFlatten", fields, bound_names(fields), map);
+  TokenStream out = std::move(wrapper.items);
+  out.append(VKD_QUOTE(kCallSite,
+                       "_vekta::Serializer::serialize_newtype_variant(__serializer, #name, #variant_index, "
+                       "#variant_name, #value)",
+                       {{"name", name},
+                        {"variant_index", Int::u32(context.variant_index)},
+                        {"variant_name", *context.variant_name},
+                        {"value", wrapper.value}}));
+  return block(std::move(out));
 }
 
 Fragment serialize_struct_variant(const StructVariantKind& context, const Parameters& params,
@@ -430,7 +465,7 @@ Fragment serialize_struct_variant(const StructVariantKind& context, const Parame
                                                                         : StructTrait::SerializeStruct;
   TokenStream stmts = concat(serialize_struct_visitor(fields, params, true, trait));
   TokenStream mut = mut_if(any_serialized(fields));
-  TokenStream len = variant_length(fields, false);
+  TokenStream len = variant_length(fields);
   switch (context.kind) {
     case StructVariantKind::Kind::External:
       return block(VKD_QUOTE(kCallSite,
@@ -474,18 +509,65 @@ TokenStream newtype_variant_value(const Parameters& params, const Field& field) 
   return value;
 }
 
+// The calls that write one value for a whole variant. Their path stands at
+// `func_span`: the field's span when the value is the variant's one field,
+// the call site when it is the variant's own serialize function.
+TokenStream newtype_variant_call(Span func_span, const Name& name, uint32_t index, const Name& variant_name,
+                                 const TokenStream& value) {
+  return VKD_QUOTE(kCallSite, "#func(__serializer, #name, #index, #variant_name, #value,)",
+                   {{"func", VKD_QUOTE(func_span, "_vekta::Serializer::serialize_newtype_variant", {})},
+                    {"name", name},
+                    {"index", Int::u32(index)},
+                    {"variant_name", variant_name},
+                    {"value", value}});
+}
+
+TokenStream tagged_newtype_call(Span func_span, const Parameters& params, const Variant& variant,
+                                std::string_view tag, const TokenStream& value) {
+  return VKD_QUOTE(kCallSite, "#func(__serializer, #type_ident, #variant_ident, #tag, #variant_name, #value,)",
+                   {{"func", VKD_QUOTE(func_span, "_vekta::__private::ser::serialize_tagged_newtype", {})},
+                    {"type_ident", params.type_name()},
+                    {"variant_ident", ident_text(variant.ident)},
+                    {"tag", tag},
+                    {"variant_name", variant.attrs.name().serialize_name()},
+                    {"value", value}});
+}
+
+TokenStream serialize_value_call(Span func_span, const TokenStream& value) {
+  return VKD_QUOTE(kCallSite, "#func(#value, __serializer)",
+                   {{"func", VKD_QUOTE(func_span, "_vekta::Serialize::serialize", {})}, {"value", value}});
+}
+
+// A struct named `name` whose first entry is the tag, followed by the
+// optional `content_entry` statement: `1` or `2` fields.
+TokenStream tagged_struct(const Name& name, std::string_view tag, const TokenStream& tag_value,
+                          const TokenStream& content_entry) {
+  return VKD_QUOTE(kCallSite,
+                   "let mut __struct = _vekta::Serializer::serialize_struct(__serializer, #name, #len)?;"
+                   "_vekta::ser::SerializeStruct::serialize_field(&mut __struct, #tag, #tag_value)?;"
+                   "#content_entry "
+                   "_vekta::ser::SerializeStruct::end(__struct)",
+                   {{"name", name},
+                    {"len", Int::unsuffixed(content_entry.empty() ? 1 : 2)},
+                    {"tag", tag},
+                    {"tag_value", tag_value},
+                    {"content_entry", content_entry}});
+}
+
+TokenStream content_entry(Span func_span, std::string_view content, const TokenStream& value) {
+  return VKD_QUOTE(kCallSite, "#func(&mut __struct, #content, #value)?;",
+                   {{"func", VKD_QUOTE(func_span, "_vekta::ser::SerializeStruct::serialize_field", {})},
+                    {"content", content},
+                    {"value", value}});
+}
+
 Fragment serialize_externally_tagged_variant(const Parameters& params, const Variant& variant, uint32_t index,
                                              const attr::Container& cattrs) {
   const Name& name = container_name(cattrs);
   const Name& variant_name = variant.attrs.name().serialize_name();
   if (const syntax::ExprPath* with = variant.attrs.serialize_with()) {
-    return expression(VKD_QUOTE(kCallSite,
-                                "_vekta::Serializer::serialize_newtype_variant("
-                                "__serializer, #name, #index, #variant_name, #wrapper,)",
-                                {{"name", name},
-                                 {"index", Int::u32(index)},
-                                 {"variant_name", variant_name},
-                                 {"wrapper", wrap_serialize_variant_with(params, *with, variant)}}));
+    return expression(newtype_variant_call(kCallSite, name, index, variant_name,
+                                           wrap_serialize_variant_with(params, *with, variant)));
   }
   switch (effective_style(variant)) {
     case Style::Unit:
@@ -495,12 +577,7 @@ Fragment serialize_externally_tagged_variant(const Parameters& params, const Var
     case Style::Newtype: {
       const Field& field = variant.fields.front();
       return expression(
-          VKD_QUOTE(kCallSite, "#func(__serializer, #name, #index, #variant_name, #value,)",
-                    {{"func", VKD_QUOTE(field_span(field), "_vekta::Serializer::serialize_newtype_variant", {})},
-                     {"name", name},
-                     {"index", Int::u32(index)},
-                     {"variant_name", variant_name},
-                     {"value", newtype_variant_value(params, field)}}));
+          newtype_variant_call(field_span(field), name, index, variant_name, newtype_variant_value(params, field)));
     }
     case Style::Tuple:
       return serialize_tuple_variant(TupleVariantKind::external(name, index, variant_name), params, variant.fields);
@@ -514,35 +591,16 @@ Fragment serialize_internally_tagged_variant(const Parameters& params, const Var
                                              const attr::Container& cattrs, std::string_view tag) {
   const Name& name = container_name(cattrs);
   const Name& variant_name = variant.attrs.name().serialize_name();
-  std::string type_ident_text = params.type_name();
-  std::string variant_ident_text = ident_text(variant.ident);
-  if (const syntax::ExprPath* with = variant.attrs.serialize_with()) {
-    return expression(VKD_QUOTE(kCallSite,
-                                "_vekta::__private::ser::serialize_tagged_newtype("
-                                "__serializer, #type_ident, #variant_ident, #tag, #variant_name, #wrapper,)",
-                                {{"type_ident", type_ident_text},
-                                 {"variant_ident", variant_ident_text},
-                                 {"tag", tag},
-                                 {"variant_name", variant_name},
-                                 {"wrapper", wrap_serialize_variant_with(params, *with, variant)}}));
-  }
+  if (const syntax::ExprPath* with = variant.attrs.serialize_with())
+    return expression(
+        tagged_newtype_call(kCallSite, params, variant, tag, wrap_serialize_variant_with(params, *with, variant)));
   switch (effective_style(variant)) {
     case Style::Unit:
-      return block(VKD_QUOTE(kCallSite,
-                             "let mut __struct = _vekta::Serializer::serialize_struct(__serializer, #name, 1)?;"
-                             "_vekta::ser::SerializeStruct::serialize_field(&mut __struct, #tag, #variant_name)?;"
-                             "_vekta::ser::SerializeStruct::end(__struct)",
-                             {{"name", name}, {"tag", tag}, {"variant_name", variant_name}}));
+      return block(tagged_struct(name, tag, syntax::tokens_of(variant_name), {}));
     case Style::Newtype: {
       const Field& field = variant.fields.front();
       return expression(
-          VKD_QUOTE(kCallSite, "#func(__serializer, #type_ident, #variant_ident, #tag, #variant_name, #value,)",
-                    {{"func", VKD_QUOTE(field_span(field), "_vekta::__private::ser::serialize_tagged_newtype", {})},
-                     {"type_ident", type_ident_text},
-                     {"variant_ident", variant_ident_text},
-                     {"tag", tag},
-                     {"variant_name", variant_name},
-                     {"value", newtype_variant_value(params, field)}}));
+          tagged_newtype_call(field_span(field), params, variant, tag, newtype_variant_value(params, field)));
     }
     case Style::Tuple:
       // The attribute parser refuses `tag` on an enum with tuple variants.
@@ -566,29 +624,15 @@ Fragment serialize_adjacently_tagged_variant(const Parameters& params, const Var
 
   std::optional<Fragment> inner;
   if (const syntax::ExprPath* with = variant.attrs.serialize_with()) {
-    inner = expression(VKD_QUOTE(kCallSite, "_vekta::Serialize::serialize(#wrapper, __serializer)",
-                                 {{"wrapper", wrap_serialize_variant_with(params, *with, variant)}}));
+    inner = expression(serialize_value_call(kCallSite, wrap_serialize_variant_with(params, *with, variant)));
   } else {
     switch (effective_style(variant)) {
       case Style::Unit:
-        return block(VKD_QUOTE(kCallSite,
-                               "let mut __struct = _vekta::Serializer::serialize_struct(__serializer, #name, 1)?;"
-                               "_vekta::ser::SerializeStruct::serialize_field(&mut __struct, #tag, #tag_value)?;"
-                               "_vekta::ser::SerializeStruct::end(__struct)",
-                               {{"name", name}, {"tag", tag}, {"tag_value", tag_value}}));
+        return block(tagged_struct(name, tag, tag_value, {}));
       case Style::Newtype: {
         const Field& field = variant.fields.front();
-        return block(VKD_QUOTE(kCallSite,
-                               "let mut __struct = _vekta::Serializer::serialize_struct(__serializer, #name, 2)?;"
-                               "_vekta::ser::SerializeStruct::serialize_field(&mut __struct, #tag, #tag_value)?;"
-                               "#func(&mut __struct, #content, #value)?;"
-                               "_vekta::ser::SerializeStruct::end(__struct)",
-                               {{"name", name},
-                                {"tag", tag},
-                                {"tag_value", tag_value},
-                                {"func", VKD_QUOTE(field_span(field), "_vekta::ser::SerializeStruct::serialize_field", {})},
-                                {"content", content},
-                                {"value", newtype_variant_value(params, field)}}));
+        return block(tagged_struct(name, tag, tag_value,
+                                   content_entry(field_span(field), content, newtype_variant_value(params, field))));
       }
       case Style::Tuple:
         inner = serialize_tuple_variant(TupleVariantKind::untagged(), params, variant.fields);
@@ -600,78 +644,25 @@ Fragment serialize_adjacently_tagged_variant(const Parameters& params, const Var
     }
   }
 
-  // The content goes inside a local type that borrows the bound fields.
-  std::vector<TokenStream> bindings;
-  switch (variant.style) {
-    case Style::Newtype:
-      bindings.push_back(field_binding(0));
-      break;
-    case Style::Tuple:
-      for (size_t i = 0; i < variant.fields.size(); ++i) bindings.push_back(field_binding(i));
-      break;
-    case Style::Struct:
-      for (const Field& field : variant.fields) bindings.push_back(syntax::tokens_of(field.member));
-      break;
-    case Style::Unit:
-      if (variant.attrs.serialize_with() == nullptr) unreachable();
-      break;
-  }
-  std::vector<TokenStream> field_types;
-  for (const Field& field : variant.fields) field_types.push_back(syntax::tokens_of(*field.ty));
-
-  syntax::Generics wrapper_generics =
-      bindings.empty() ? params.generics : bound::with_lifetime_bound(params.generics, "'__a");
-  return block(VKD_QUOTE(
-      kCallSite,
-      "#[doc(hidden)]"
-      "struct __AdjacentlyTagged #wrapper_generics #where {"
-      "  data: (#(&'__a #field_types,)*),"
-      "  phantom: _vekta::__private::PhantomData<#this_type #ty_generics>,"
-      "}"
-      "impl #wrapper_impl_generics _vekta::Serialize for __AdjacentlyTagged #wrapper_ty_generics #where {"
-      "  fn serialize<__S>(&self, __serializer: __S) -> _vekta::__private::Result<__S::Ok, __S::Error>"
-      "  where __S: _vekta::Serializer,"
-      "  {"
-      "    #[allow(unused_variables)]"
-      "    let (#(#bindings,)*) = self.data;"
-      "    #inner"
-      "  }"
-      "}"
-      "let mut __struct = _vekta::Serializer::serialize_struct(__serializer, #name, 2)?;"
-      "_vekta::ser::SerializeStruct::serialize_field(&mut __struct, #tag, #tag_value)?;"
-      "_vekta::ser::SerializeStruct::serialize_field(&mut __struct, #content, &__AdjacentlyTagged {"
-      "  data: (#(#bindings,)*),"
-      "  phantom: _vekta::__private::PhantomData::<#this_type #ty_generics>,"
-      "})?;"
-      "_vekta::ser::SerializeStruct::end(__struct)",
-      {{"wrapper_generics", wrapper_generics},
-       {"wrapper_impl_generics", wrapper_generics.impl_generics()},
-       {"wrapper_ty_generics", wrapper_generics.type_generics()},
-       {"where", params.generics.where_clause_printer()},
-       {"field_types", Repeat(field_types)},
-       {"bindings", Repeat(bindings)},
-       {"this_type", params.this_type},
-       {"ty_generics", params.generics.type_generics()},
-       {"inner", fragment::Stmts{std::move(*inner)}},
-       {"name", name},
-       {"tag", tag},
-       {"tag_value", tag_value},
-       {"content", content}}));
+  // Only a variant with its own serialize function gets here without fields
+  // to bind; the others have returned above.
+  if (variant.style == Style::Unit && variant.attrs.serialize_with() == nullptr) unreachable();
+  BorrowedFields wrapper = borrowed_fields(params, "__AdjacentlyTagged", variant.fields, bound_names(variant.fields),
+                                           syntax::tokens_of(fragment::Stmts{std::move(*inner)}));
+  TokenStream out = std::move(wrapper.items);
+  out.append(tagged_struct(name, tag, tag_value, content_entry(kCallSite, content, wrapper.value)));
+  return block(std::move(out));
 }
 
 Fragment serialize_untagged_variant(const Parameters& params, const Variant& variant, const attr::Container& cattrs) {
-  if (const syntax::ExprPath* with = variant.attrs.serialize_with()) {
-    return expression(VKD_QUOTE(kCallSite, "_vekta::Serialize::serialize(#wrapper, __serializer)",
-                                {{"wrapper", wrap_serialize_variant_with(params, *with, variant)}}));
-  }
+  if (const syntax::ExprPath* with = variant.attrs.serialize_with())
+    return expression(serialize_value_call(kCallSite, wrap_serialize_variant_with(params, *with, variant)));
   switch (effective_style(variant)) {
     case Style::Unit:
       return expression(VKD_QUOTE(kCallSite, "_vekta::Serializer::serialize_unit(__serializer)", {}));
     case Style::Newtype: {
       const Field& field = variant.fields.front();
-      return expression(VKD_QUOTE(kCallSite, "#func(#value, __serializer)",
-                                  {{"func", VKD_QUOTE(field_span(field), "_vekta::Serialize::serialize", {})},
-                                   {"value", newtype_variant_value(params, field)}}));
+      return expression(serialize_value_call(field_span(field), newtype_variant_value(params, field)));
     }
     case Style::Tuple:
       return serialize_tuple_variant(TupleVariantKind::untagged(), params, variant.fields);
@@ -714,24 +705,18 @@ TokenStream serialize_variant(const Parameters& params, const Variant& variant, 
       case_pat = VKD_QUOTE(kCallSite, "#this_value::#variant_ident(ref __field0)",
                            {{"this_value", params.this_value}, {"variant_ident", variant.ident}});
       break;
-    case Style::Tuple: {
-      std::vector<TokenStream> bindings;
-      for (size_t i = 0; i < variant.fields.size(); ++i) bindings.push_back(field_binding(i));
+    case Style::Tuple:
       case_pat = VKD_QUOTE(kCallSite, "#this_value::#variant_ident(#(ref #bindings),*)",
                            {{"this_value", params.this_value},
                             {"variant_ident", variant.ident},
-                            {"bindings", Repeat(bindings)}});
+                            {"bindings", Repeat(bound_names(variant.fields))}});
       break;
-    }
-    case Style::Struct: {
-      std::vector<TokenStream> members;
-      for (const Field& field : variant.fields) members.push_back(syntax::tokens_of(field.member));
-      case_pat = VKD_QUOTE(kCallSite, "#this_value::#variant_ident { #(ref #members),* }",
+    case Style::Struct:
+      case_pat = VKD_QUOTE(kCallSite, "#this_value::#variant_ident { #(ref #bindings),* }",
                            {{"this_value", params.this_value},
                             {"variant_ident", variant.ident},
-                            {"members", Repeat(members)}});
+                            {"bindings", Repeat(bound_names(variant.fields))}});
       break;
-    }
   }
 
   std::optional<Fragment> body;
@@ -951,16 +936,8 @@ TokenStream wrap_serialize_field_with(const Parameters& params, const syntax::Ty
 TokenStream wrap_serialize_variant_with(const Parameters& params, const syntax::ExprPath& path,
                                         const Variant& variant) {
   std::vector<const syntax::Type*> types;
-  std::vector<TokenStream> values;
-  for (size_t i = 0; i < variant.fields.size(); ++i) {
-    const Field& field = variant.fields[i];
-    types.push_back(field.ty);
-    if (const Ident* name = field.member.named())
-      values.push_back(syntax::tokens_of(*name));
-    else
-      values.push_back(field_binding(i));
-  }
-  return wrap_serialize_with(params, path, types, values);
+  for (const Field& field : variant.fields) types.push_back(field.ty);
+  return wrap_serialize_with(params, path, types, bound_names(variant.fields));
 }
 
 // ---------------------------------------------------------------------------
@@ -982,46 +959,46 @@ syntax::Result<TokenStream> expand_derive_serialize(syntax::DeriveInput& input) 
   fragment::Stmts body{serialize_body(*cont, params)};
   syntax::Path path = cont->attrs.vekta_path();
 
-  TokenStream impl_block;
-  if (const syntax::Path* remote = cont->attrs.remote()) {
-    impl_block = VKD_QUOTE(
-        kCallSite,
-        "impl #impl_generics #ident #ty_generics #where_clause {"
-        "  #vis fn serialize<__S>(__self: &#remote #ty_generics, __serializer: __S)"
-        "    -> #path::__private::Result<__S::Ok, __S::Error>"
-        "  where __S: #path::Serializer,"
-        "  {"
-        "    #pretend"
-        "    #body"
-        "  }"
-        "}",
-        {{"impl_generics", generics.impl_generics()},
-         {"ident", cont->ident},
-         {"ty_generics", generics.type_generics()},
-         {"where_clause", generics.where_clause_printer()},
-         {"vis", input.vis},
-         {"remote", *remote},
-         {"path", path},
-         {"pretend", vkd::pretend_used(*cont, params.is_packed)},
-         {"body", body}});
+  // A local derive implements the trait; a remote one gives the item an
+  // inherent function, with the item's visibility, that takes the remote
+  // value and first pretends to use every field of the mirror.
+  const syntax::Path* remote = cont->attrs.remote();
+  TokenStream header;
+  TokenStream vis;
+  TokenStream receiver;
+  TokenStream prelude;
+  if (remote != nullptr) {
+    header = VKD_QUOTE(kCallSite, "impl #impl_generics #ident #ty_generics #where_clause",
+                       {{"impl_generics", generics.impl_generics()},
+                        {"ident", cont->ident},
+                        {"ty_generics", generics.type_generics()},
+                        {"where_clause", generics.where_clause_printer()}});
+    vis = syntax::tokens_of(input.vis);
+    receiver = VKD_QUOTE(kCallSite, "__self: &#remote #ty_generics",
+                         {{"remote", *remote}, {"ty_generics", generics.type_generics()}});
+    prelude = vkd::pretend_used(*cont, params.is_packed);
   } else {
-    impl_block = VKD_QUOTE(
-        kCallSite,
-        "#[automatically_derived]"
-        "impl #impl_generics #path::Serialize for #ident #ty_generics #where_clause {"
-        "  fn serialize<__S>(&self, __serializer: __S) -> #path::__private::Result<__S::Ok, __S::Error>"
-        "  where __S: #path::Serializer,"
-        "  {"
-        "    #body"
-        "  }"
-        "}",
-        {{"impl_generics", generics.impl_generics()},
-         {"path", path},
-         {"ident", cont->ident},
-         {"ty_generics", generics.type_generics()},
-         {"where_clause", generics.where_clause_printer()},
-         {"body", body}});
+    header = VKD_QUOTE(kCallSite,
+                       "#[automatically_derived]"
+                       "impl #impl_generics #path::Serialize for #ident #ty_generics #where_clause",
+                       {{"impl_generics", generics.impl_generics()},
+                        {"path", path},
+                        {"ident", cont->ident},
+                        {"ty_generics", generics.type_generics()},
+                        {"where_clause", generics.where_clause_printer()}});
+    receiver = VKD_QUOTE(kCallSite, "&self", {});
   }
+  TokenStream impl_block = VKD_QUOTE(
+      kCallSite,
+      "#header {"
+      "  #vis fn serialize<__S>(#receiver, __serializer: __S) -> #path::__private::Result<__S::Ok, __S::Error>"
+      "  where __S: #path::Serializer,"
+      "  {"
+      "    #prelude"
+      "    #body"
+      "  }"
+      "}",
+      {{"header", header}, {"vis", vis}, {"receiver", receiver}, {"path", path}, {"prelude", prelude}, {"body", body}});
   return vkd::wrap_in_const(cont->attrs.custom_vekta_path(), std::move(impl_block));
 }
 
