@@ -133,6 +133,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {"let mut __vekta_state = _vekta::Serializer::serialize_struct(__serializer, \"E\", 0 + 1,)?; "
                    "_vekta::ser::SerializeStruct::serialize_field(&mut __vekta_state, \"k\", \"V\",)?; "
                    "_vekta::ser::SerializeStruct::end(__vekta_state)"}},
+        ShapeCase{"InternallyTaggedMapVariantWithNothingWritten",
+                  "#[vekta(tag = \"k\")] enum E { V { #[vekta(flatten, skip)] a: A } }",
+                  {"E::V { ref a } => { let mut __vekta_state = _vekta::Serializer::serialize_map(__serializer, "
+                   "_vekta::__private::None)?; _vekta::ser::SerializeMap::serialize_entry(&mut __vekta_state, \"k\", "
+                   "\"V\",)?; _vekta::ser::SerializeMap::end(__vekta_state) }"}},
+        ShapeCase{"NewtypeVariantWithSkippedFieldIsWrittenAsUnit",
+                  "enum E { V(#[vekta(skip)] u8) }",
+                  {"E::V(ref __field0) => _vekta::Serializer::serialize_unit_variant(__serializer, \"E\", 0u32, "
+                   "\"V\",),"}},
+        ShapeCase{"InternallyTaggedNewtypeWithSkippedFieldIsTheTagAlone",
+                  "#[vekta(tag = \"k\")] enum I { V(#[vekta(skip)] u8) }",
+                  {"I::V(ref __field0) => { let mut __struct = _vekta::Serializer::serialize_struct(__serializer, "
+                   "\"I\", 1)?; _vekta::ser::SerializeStruct::serialize_field(&mut __struct, \"k\", \"V\")?; "
+                   "_vekta::ser::SerializeStruct::end(__struct) }"}},
+        ShapeCase{"AdjacentStructContentIsNamedByTheVariant",
+                  "#[vekta(tag = \"t\", content = \"c\")] enum E { #[vekta(rename = \"v\")] V { a: u8 } }",
+                  {"let mut __vekta_state = _vekta::Serializer::serialize_struct(__serializer, \"v\", 0 + 1,)?;",
+                   "let mut __struct = _vekta::Serializer::serialize_struct(__serializer, \"E\", 2)?;",
+                   "_vekta::ser::SerializeStruct::serialize_field(&mut __struct, \"c\", &__AdjacentlyTagged { "
+                   "data: (a,), phantom: _vekta::__private::PhantomData::<E>, })?;"}},
         ShapeCase{"AdjacentUnitVariantWithFunctionWrapsNothing",
                   "#[vekta(tag = \"t\", content = \"c\")] enum E { #[vekta(serialize_with = \"f\")] V }",
                   {"struct __AdjacentlyTagged { data: (), phantom: _vekta::__private::PhantomData<E>, }",
