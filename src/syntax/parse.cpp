@@ -25,7 +25,20 @@ constexpr std::array<std::string_view, 52> kKeywords = {
     "box",    "do",      "final",  "macro",    "override", "priv",    "typeof", "unsized", "virtual", "yield",
     "try",    "_"};
 
+// Whether some keyword has this length and first character. Every peek at an
+// identifier asks whether it is a keyword; this rules out nearly all of them
+// without comparing any text.
+constexpr size_t kLongestKeyword = 8;
+constexpr auto kKeywordShapes = [] {
+  std::array<std::array<bool, 128>, kLongestKeyword + 1> shapes{};
+  for (std::string_view k : kKeywords) shapes[k.size()][static_cast<unsigned char>(k[0])] = true;
+  return shapes;
+}();
+
 bool is_keyword_text(std::string_view text) {
+  if (text.empty() || text.size() > kLongestKeyword) return false;
+  unsigned char first = static_cast<unsigned char>(text[0]);
+  if (first >= 128 || !kKeywordShapes[text.size()][first]) return false;
   return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
 }
 
