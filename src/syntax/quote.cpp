@@ -149,7 +149,7 @@ class Expander {
         case TemplateNode::Kind::Hole: {
           const QuoteValue& v = find(n.name);
           if (!v.is_list()) {
-            out.append(v.stream());
+            v.append_to(out);
           } else {
             if (iteration == kNoIteration) abort_expansion("quote: #" + n.name + " is a list, used outside a repetition");
             out.append(v.list()[iteration]);
@@ -201,6 +201,22 @@ QuoteValue::QuoteValue(Int n) { stream_.push(make_int_literal(n.value, n.suffix,
 
 QuoteValue::QuoteValue(bool b) { stream_.push(TokenTree::ident(b ? "true" : "false", Span::call_site())); }
 
+void QuoteValue::append_to(TokenStream& out) const {
+  if (borrowed_) {
+    out.append(*borrowed_);
+  } else if (node_ && stream_.empty()) {
+    print_node_(node_, out);
+  } else {
+    out.append(stream_);
+  }
+}
+
+const TokenStream& QuoteValue::stream() const {
+  if (borrowed_) return *borrowed_;
+  if (node_ && stream_.empty()) print_node_(node_, stream_);
+  return stream_;
+}
+
 Template::Template(std::string_view text) {
   Result<TokenStream> lexed = lex_with_span(text, Span::call_site());
   if (!lexed) abort_expansion("quote: malformed template: " + lexed.error().messages().front().text);
@@ -216,6 +232,13 @@ TokenStream Template::expand(Span span, std::initializer_list<Hole> holes) const
 }
 
 void Template::expand_into(TokenStream& out, Span span, std::initializer_list<Hole> holes) const {
+  // A hole filled with `out` itself reads it as it was before the call.
+  for (const Hole& hole : holes) {
+    if (hole.value.refers_to(out)) {
+      out.append(expand(span, holes));
+      return;
+    }
+  }
   // Reserving on every call would defeat the vector's growth when one
   // stream collects many expansions.
   if (out.empty()) out.reserve(nodes_.size());

@@ -41,9 +41,13 @@ struct Int {
 };
 
 // The tokens of one hole: either one stream or a list for repetitions.
+// A hole lives no longer than the expansion call it is written in, so a
+// stream or a node passed by reference is not copied into it: its tokens go
+// straight into the expansion.
 class QuoteValue {
  public:
-  QuoteValue(TokenStream s) : stream_(std::move(s)) {}
+  QuoteValue(TokenStream&& s) : stream_(std::move(s)) {}
+  QuoteValue(const TokenStream& s) : borrowed_(&s) {}
   QuoteValue(const TokenTree& t) { stream_.push(t); }
   QuoteValue(std::string_view text);  // a string literal at the call site
   QuoteValue(const std::string& text) : QuoteValue(std::string_view(text)) {}
@@ -51,9 +55,8 @@ class QuoteValue {
   QuoteValue(Int n);
   QuoteValue(bool b);
   template <class Node, class = decltype(std::declval<const Node&>().to_tokens(std::declval<TokenStream&>()))>
-  QuoteValue(const Node& node) {
-    node.to_tokens(stream_);
-  }
+  QuoteValue(const Node& node)
+      : node_(&node), print_node_([](const void* n, TokenStream& out) { static_cast<const Node*>(n)->to_tokens(out); }) {}
 
   struct List {
     std::vector<TokenStream> items;
@@ -61,12 +64,19 @@ class QuoteValue {
   QuoteValue(List list) : is_list_(true), list_(std::move(list.items)) {}
 
   bool is_list() const { return is_list_; }
-  const TokenStream& stream() const { return stream_; }
+  bool refers_to(const TokenStream& s) const { return borrowed_ == &s; }
+  // Appends the tokens of a value that is not a list.
+  void append_to(TokenStream& out) const;
+  // The tokens of a value that is not a list; a node is printed on the first call.
+  const TokenStream& stream() const;
   const std::vector<TokenStream>& list() const { return list_; }
 
  private:
   bool is_list_ = false;
-  TokenStream stream_;
+  mutable TokenStream stream_;  // the tokens held, or a node's once printed
+  const TokenStream* borrowed_ = nullptr;
+  const void* node_ = nullptr;
+  void (*print_node_)(const void*, TokenStream&) = nullptr;
   std::vector<TokenStream> list_;
 };
 
@@ -74,9 +84,11 @@ class QuoteValue {
 template <class Seq>
 QuoteValue::List Repeat(const Seq& items) {
   QuoteValue::List list;
-  for (const auto& item : items) list.items.push_back(QuoteValue(item).stream());
+  for (const auto& item : items) QuoteValue(item).append_to(list.items.emplace_back());
   return list;
 }
+// Streams made for the repetition are moved into it.
+inline QuoteValue::List Repeat(std::vector<TokenStream>&& items) { return QuoteValue::List{std::move(items)}; }
 
 struct Hole {
   std::string_view name;

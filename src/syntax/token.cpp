@@ -44,6 +44,16 @@ const TokenStream& TokenTree::stream() const {
   return inner_ ? *inner_ : empty_stream;
 }
 
+void TokenStream::append(const TokenStream& other) {
+  if (&other == this) {  // a vector cannot insert a range of itself
+    size_t n = trees_.size();
+    trees_.reserve(2 * n);  // nothing moves while the copies are pushed
+    for (size_t i = 0; i < n; ++i) trees_.push_back(trees_[i]);
+    return;
+  }
+  trees_.insert(trees_.end(), other.trees_.begin(), other.trees_.end());
+}
+
 void TokenStream::append(TokenStream&& other) {
   if (trees_.empty()) {
     trees_ = std::move(other.trees_);

@@ -88,7 +88,7 @@ class TokenStream {
   const std::vector<TokenTree>& trees() const { return trees_; }
 
   void push(TokenTree tree) { trees_.push_back(std::move(tree)); }
-  void append(const TokenStream& other) { trees_.insert(trees_.end(), other.trees_.begin(), other.trees_.end()); }
+  void append(const TokenStream& other);
   void append(TokenStream&& other);
   void reserve(size_t n) { trees_.reserve(n); }
 

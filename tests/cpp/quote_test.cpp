@@ -8,6 +8,7 @@
 #include "syntax/error.h"
 #include "syntax/lexer.h"
 #include "syntax/literal.h"
+#include "syntax/tree.h"
 
 namespace vkd::syntax {
 namespace {
@@ -130,6 +131,23 @@ TEST(QuoteTest, PunctBeforeAHoleDoesNotGlueToIt) {
   EXPECT_EQ(out[0].spacing(), Spacing::Alone);
   EXPECT_EQ(out[3].spacing(), Spacing::Alone);
   EXPECT_EQ(out.to_string(), "& & y < < T as X >:: Z >");
+}
+
+TEST(QuoteTest, ValuesPassedByReferenceAreReadAtExpansion) {
+  static const Template t{"#a + #a = #n #n"};
+  const TokenStream a = tokens("x", Span{3});
+  const Ident n("y", Span{4});
+  TokenStream out = t.expand({{"a", a}, {"n", n}});
+  EXPECT_EQ(out.to_string(), "x + x = y y");
+  EXPECT_EQ(out[2].span(), Span{3});
+  EXPECT_EQ(out[5].span(), Span{4});
+  EXPECT_EQ(a.to_string(), "x");
+
+  // A stream filling a hole of its own expansion is read as it was before.
+  static const Template u{"x #v"};
+  TokenStream grown = tokens("a b");
+  u.expand_into(grown, Span{}, {{"v", grown}});
+  EXPECT_EQ(grown.to_string(), "a b x a b");
 }
 
 TEST(QuoteTest, MacroCachesTheTemplateAndAppendsWithExpandInto) {

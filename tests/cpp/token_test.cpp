@@ -117,6 +117,8 @@ TEST(TokenTest, AppendKeepsOrder) {
   TokenStream into_empty;
   into_empty.append(TokenStream(moved));
   EXPECT_EQ(into_empty.to_string(), "a b c");
+  into_empty.append(into_empty);
+  EXPECT_EQ(into_empty.to_string(), "a b c a b c");
 }
 
 }  // namespace
