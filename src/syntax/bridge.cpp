@@ -56,16 +56,31 @@ Error decode_error(size_t offset, std::string_view what) {
                "malformed token buffer at byte " + std::to_string(offset) + ": " + std::string(what));
 }
 
-void put_u8(std::string& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
-void put_u32(std::string& out, uint32_t v) {
-  const char bytes[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
-                         static_cast<char>((v >> 16) & 0xff), static_cast<char>((v >> 24) & 0xff)};
-  out.append(bytes, 4);
-}
-void put_bytes(std::string& out, std::string_view bytes) {
-  put_u32(out, static_cast<uint32_t>(bytes.size()));
-  out.append(bytes);
-}
+// The fixed-size part of a record, gathered so that a record costs one
+// append to the buffer (two with its bytes) rather than one per field.
+class RecordHead {
+ public:
+  explicit RecordHead(Tag tag) { u8(tag); }
+  RecordHead& u8(uint8_t v) {
+    bytes_[size_++] = static_cast<char>(v);
+    return *this;
+  }
+  RecordHead& u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_[size_++] = static_cast<char>((v >> (8 * i)) & 0xff);
+    return *this;
+  }
+  void write(std::string& out) const { out.append(bytes_, size_); }
+  // Followed by a length-prefixed byte string.
+  void write_with(std::string& out, std::string_view bytes) {
+    u32(static_cast<uint32_t>(bytes.size()));
+    write(out);
+    out.append(bytes);
+  }
+
+ private:
+  char bytes_[10];  // the longest head: tag, raw flag, span, length
+  size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -140,28 +155,22 @@ void encode_tokens(const TokenStream& tokens, std::string& out) {
   for (const TokenTree& tree : tokens) {
     switch (tree.kind()) {
       case TokenTree::Kind::Group:
-        put_u8(out, kGroupOpen);
-        put_u8(out, static_cast<uint8_t>(tree.delimiter()));
-        put_u32(out, tree.span().id);
+        RecordHead(kGroupOpen).u8(static_cast<uint8_t>(tree.delimiter())).u32(tree.span().id).write(out);
         encode_tokens(tree.stream(), out);
-        put_u8(out, kGroupClose);
+        RecordHead(kGroupClose).write(out);
         break;
       case TokenTree::Kind::Ident:
-        put_u8(out, kIdent);
-        put_u8(out, tree.is_raw() ? 1 : 0);
-        put_u32(out, tree.span().id);
-        put_bytes(out, tree.text());
+        RecordHead(kIdent).u8(tree.is_raw() ? 1 : 0).u32(tree.span().id).write_with(out, tree.text());
         break;
       case TokenTree::Kind::Punct:
-        put_u8(out, kPunct);
-        put_u8(out, static_cast<uint8_t>(tree.punct_char()));
-        put_u8(out, static_cast<uint8_t>(tree.spacing()));
-        put_u32(out, tree.span().id);
+        RecordHead(kPunct)
+            .u8(static_cast<uint8_t>(tree.punct_char()))
+            .u8(static_cast<uint8_t>(tree.spacing()))
+            .u32(tree.span().id)
+            .write(out);
         break;
       case TokenTree::Kind::Literal:
-        put_u8(out, kLiteral);
-        put_u32(out, tree.span().id);
-        put_bytes(out, tree.text());
+        RecordHead(kLiteral).u32(tree.span().id).write_with(out, tree.text());
         break;
     }
   }
