@@ -89,10 +89,37 @@ Tok take_tok(ParseStream& s) {
   return Tok(t.span(), t.spacing());
 }
 
+// Items to the end of the stream (a group's contents), separated by commas,
+// a trailing comma allowed.
+template <class T, class ParseItem>
+void parse_comma_list(ParseStream& s, Punctuated<T>& list, ParseItem parse_item) {
+  while (!s.is_empty()) {
+    list.items.push_back(parse_item(s));
+    if (s.is_empty()) break;
+    list.puncts.push_back(s.expect_punct(','));
+  }
+}
+
+// Items separated by commas up to the `>` that closes a `<` already
+// consumed, a trailing comma allowed; returns the `>`.
+template <class T, class ParseItem>
+Tok parse_until_gt(ParseStream& s, Punctuated<T>& list, ParseItem parse_item) {
+  while (!s.peek_punct('>')) {
+    list.items.push_back(parse_item(s));
+    if (s.peek_punct(',')) {
+      list.puncts.push_back(take_tok(s));
+    } else if (!s.peek_punct('>')) {
+      fail_expected(s, "`,` or `>`");
+    }
+  }
+  return s.expect_punct('>');
+}
+
 // ---------------------------------------------------------------------------
 // Forward declarations
 
 Type parse_type_impl(ParseStream& s, bool allow_plus);
+Type parse_any_type(ParseStream& s) { return parse_type_impl(s, true); }
 Expr parse_assign(ParseStream& s);
 Expr parse_unary(ParseStream& s);
 AngleBracketedArgs parse_angle_args(ParseStream& s, std::optional<Colon2> colon2);
@@ -131,11 +158,7 @@ void parse_path_segments(ParseStream& s, bool expr_style, Path& path) {
       ParenthesizedArgs args;
       auto [span, inner] = s.expect_group(Delimiter::Parenthesis);
       args.paren = span;
-      while (!inner.is_empty()) {
-        args.inputs.items.push_back(parse_type_impl(inner, true));
-        if (inner.is_empty()) break;
-        args.inputs.puncts.push_back(inner.expect_punct(','));
-      }
+      parse_comma_list(inner, args.inputs, parse_any_type);
       if (s.peek_op("->")) {
         args.output.arrow = s.expect_op<2>("->");
         args.output.ty = Box<Type>(parse_type_impl(s, false));
@@ -264,15 +287,7 @@ AngleBracketedArgs parse_angle_args(ParseStream& s, std::optional<Colon2> colon2
   AngleBracketedArgs args;
   args.colon2 = colon2;
   args.lt = s.expect_punct('<');
-  while (!s.peek_punct('>')) {
-    args.args.items.push_back(parse_generic_arg(s));
-    if (s.peek_punct(',')) {
-      args.args.puncts.push_back(take_tok(s));
-    } else if (!s.peek_punct('>')) {
-      fail_expected(s, "`,` or `>`");
-    }
-  }
-  args.gt = s.expect_punct('>');
+  args.gt = parse_until_gt(s, args.args, parse_generic_arg);
   return args;
 }
 
@@ -285,15 +300,7 @@ BoundLifetimes parse_bound_lifetimes(ParseStream& s) {
   BoundLifetimes b;
   b.for_token = s.expect_keyword("for");
   b.lt = s.expect_punct('<');
-  while (!s.peek_punct('>')) {
-    b.lifetimes.items.push_back(parse_lifetime_param(s));
-    if (s.peek_punct(',')) {
-      b.lifetimes.puncts.push_back(take_tok(s));
-    } else if (!s.peek_punct('>')) {
-      fail_expected(s, "`,` or `>`");
-    }
-  }
-  b.gt = s.expect_punct('>');
+  b.gt = parse_until_gt(s, b.lifetimes, parse_lifetime_param);
   return b;
 }
 
@@ -420,6 +427,20 @@ bool for_starts_bare_fn(const ParseStream& s) {
   return s.peek_keyword("fn", i) || s.peek_keyword("unsafe", i) || s.peek_keyword("extern", i);
 }
 
+// `!` and a group after a path: a macro invocation.
+bool peek_macro_bang(const ParseStream& s) { return s.peek_punct('!') && s.peek_tree(1) && s.peek_tree(1)->is_group(); }
+
+Macro parse_macro_after_path(ParseStream& s, Path path) {
+  Macro mac;
+  mac.path = std::move(path);
+  mac.bang = take_tok(s);
+  const TokenTree& group = s.next_tree();
+  mac.delimiter = group.delimiter();
+  mac.group = GroupSpan{group.span()};
+  mac.tokens = group.stream();
+  return mac;
+}
+
 Type parse_trait_object(ParseStream& s, std::optional<Keyword> dyn, bool allow_plus) {
   TypeTraitObject obj;
   obj.dyn_token = dyn;
@@ -489,11 +510,7 @@ Type parse_type_impl(ParseStream& s, bool allow_plus) {
     }
     tuple.elems.items.push_back(std::move(first));
     tuple.elems.puncts.push_back(inner.expect_punct(','));
-    while (!inner.is_empty()) {
-      tuple.elems.items.push_back(parse_type_impl(inner, true));
-      if (inner.is_empty()) break;
-      tuple.elems.puncts.push_back(inner.expect_punct(','));
-    }
+    parse_comma_list(inner, tuple.elems, parse_any_type);
     return Type{std::move(tuple)};
   }
 
@@ -559,16 +576,7 @@ Type parse_type_impl(ParseStream& s, bool allow_plus) {
 
   // A path, a macro invocation, or a bare trait object `Trait + Send`.
   auto [qself, path] = parse_qpath(s, false);
-  if (!qself && s.peek_punct('!') && s.peek_tree(1) && s.peek_tree(1)->is_group()) {
-    Macro mac;
-    mac.path = std::move(path);
-    mac.bang = take_tok(s);
-    const TokenTree& group = s.next_tree();
-    mac.delimiter = group.delimiter();
-    mac.group = GroupSpan{group.span()};
-    mac.tokens = group.stream();
-    return Type{TypeMacro{std::move(mac)}};
-  }
+  if (!qself && peek_macro_bang(s)) return Type{TypeMacro{parse_macro_after_path(s, std::move(path))}};
   if (!qself && allow_plus && s.peek_punct('+')) {
     TraitBound first;
     first.path = std::move(path);
@@ -716,11 +724,7 @@ Expr parse_assign(ParseStream& s) {
 
 Punctuated<Expr> parse_expr_list(ParseStream& inner) {
   Punctuated<Expr> list;
-  while (!inner.is_empty()) {
-    list.items.push_back(parse_assign(inner));
-    if (inner.is_empty()) break;
-    list.puncts.push_back(inner.expect_punct(','));
-  }
+  parse_comma_list(inner, list, parse_assign);
   return list;
 }
 
@@ -880,16 +884,7 @@ Expr parse_primary(ParseStream& s) {
   if (skip_block_like(s) || skip_jump(s)) return Expr{ExprVerbatim{slice(s.tokens(), start, s.position())}};
   if (s.peek_punct('<') || s.peek_op("::") || is_path_segment_tree(t)) {
     auto [qself, path] = parse_qpath(s, true);
-    if (!qself && s.peek_punct('!') && s.peek_tree(1) && s.peek_tree(1)->is_group()) {
-      Macro mac;
-      mac.path = std::move(path);
-      mac.bang = take_tok(s);
-      const TokenTree& group = s.next_tree();
-      mac.delimiter = group.delimiter();
-      mac.group = GroupSpan{group.span()};
-      mac.tokens = group.stream();
-      return Expr{ExprMacro{std::move(mac)}};
-    }
+    if (!qself && peek_macro_bang(s)) return Expr{ExprMacro{parse_macro_after_path(s, std::move(path))}};
     if (s.peek_group(Delimiter::Brace)) {  // a struct literal
       s.next_tree();
       return Expr{ExprVerbatim{slice(s.tokens(), start, s.position())}};
@@ -1093,41 +1088,29 @@ GenericParam parse_generic_param(ParseStream& s) {
   return GenericParam{std::move(param)};
 }
 
-Fields parse_named_fields(ParseStream& s) {
+// `{ name: Type, ... }` or `( Type, ... )`.
+Fields parse_fields(ParseStream& s, Fields::Kind kind) {
   Fields fields;
-  fields.kind = Fields::Kind::Named;
-  auto [span, inner] = s.expect_group(Delimiter::Brace);
+  fields.kind = kind;
+  bool named = kind == Fields::Kind::Named;
+  auto [span, inner] = s.expect_group(named ? Delimiter::Brace : Delimiter::Parenthesis);
   fields.group = span;
-  while (!inner.is_empty()) {
+  parse_comma_list(inner, fields.fields, [named](ParseStream& in) {
     Field field;
-    field.attrs = parse_outer_attributes(inner);
-    field.vis = parse_visibility(inner);
-    field.ident = inner.expect_ident();
-    field.colon = inner.expect_punct(':');
-    field.ty = parse_type_impl(inner, true);
-    fields.fields.items.push_back(std::move(field));
-    if (inner.is_empty()) break;
-    fields.fields.puncts.push_back(inner.expect_punct(','));
-  }
+    field.attrs = parse_outer_attributes(in);
+    field.vis = parse_visibility(in);
+    if (named) {
+      field.ident = in.expect_ident();
+      field.colon = in.expect_punct(':');
+    }
+    field.ty = parse_type_impl(in, true);
+    return field;
+  });
   return fields;
 }
 
-Fields parse_unnamed_fields(ParseStream& s) {
-  Fields fields;
-  fields.kind = Fields::Kind::Unnamed;
-  auto [span, inner] = s.expect_group(Delimiter::Parenthesis);
-  fields.group = span;
-  while (!inner.is_empty()) {
-    Field field;
-    field.attrs = parse_outer_attributes(inner);
-    field.vis = parse_visibility(inner);
-    field.ty = parse_type_impl(inner, true);
-    fields.fields.items.push_back(std::move(field));
-    if (inner.is_empty()) break;
-    fields.fields.puncts.push_back(inner.expect_punct(','));
-  }
-  return fields;
-}
+Fields parse_named_fields(ParseStream& s) { return parse_fields(s, Fields::Kind::Named); }
+Fields parse_unnamed_fields(ParseStream& s) { return parse_fields(s, Fields::Kind::Unnamed); }
 
 Variant parse_variant(ParseStream& s) {
   Variant variant;
@@ -1349,15 +1332,7 @@ Generics parse_generics(ParseStream& s) {
   Generics generics;
   if (!s.peek_punct('<')) return generics;
   generics.lt = s.expect_punct('<');
-  while (!s.peek_punct('>')) {
-    generics.params.items.push_back(parse_generic_param(s));
-    if (s.peek_punct(',')) {
-      generics.params.puncts.push_back(take_tok(s));
-    } else if (!s.peek_punct('>')) {
-      fail_expected(s, "`,` or `>`");
-    }
-  }
-  generics.gt = s.expect_punct('>');
+  generics.gt = parse_until_gt(s, generics.params, parse_generic_param);
   return generics;
 }
 
@@ -1459,11 +1434,7 @@ DeriveInput parse_derive_input(ParseStream& s) {
     input.generics.where_clause = parse_where_clause(s);
     auto [span, inner] = s.expect_group(Delimiter::Brace);
     data.brace = span;
-    while (!inner.is_empty()) {
-      data.variants.items.push_back(parse_variant(inner));
-      if (inner.is_empty()) break;
-      data.variants.puncts.push_back(inner.expect_punct(','));
-    }
+    parse_comma_list(inner, data.variants, parse_variant);
     input.data = std::move(data);
   } else if (s.peek_keyword("union") && s.peek_ident(1)) {
     DataUnion data;
@@ -1508,11 +1479,7 @@ Result<Expr> parse_expr(const TokenStream& tokens) {
 Result<Punctuated<WherePredicate>> parse_where_predicates(const TokenStream& tokens) {
   return parse_all<Punctuated<WherePredicate>>(tokens, [](ParseStream& s) {
     Punctuated<WherePredicate> predicates;
-    while (!s.is_empty()) {
-      predicates.items.push_back(parse_where_predicate(s));
-      if (s.is_empty()) break;
-      predicates.puncts.push_back(s.expect_punct(','));
-    }
+    parse_comma_list(s, predicates, [](ParseStream& in) { return parse_where_predicate(in); });
     return predicates;
   });
 }
