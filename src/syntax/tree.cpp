@@ -67,6 +67,26 @@ void print_colon_and_bounds(TokenStream& out, const std::optional<Tok>& colon, c
   print_punctuated(out, bounds, "+");
 }
 
+// `(a, b)`, as tuple types and tuple expressions write it; a one-element
+// tuple needs its comma.
+template <class T>
+void print_tuple(TokenStream& out, const GroupSpan& paren, const Punctuated<T>& elems) {
+  TokenStream inner;
+  print_punctuated(inner, elems, ",");
+  if (elems.size() == 1 && !elems.trailing()) print_punct(inner, ',', Tok(Span::call_site()));
+  print_group(out, Delimiter::Parenthesis, paren, std::move(inner));
+}
+
+// `[elem; len]`, as array types and repeat expressions write it.
+template <class Elem>
+void print_repeat(TokenStream& out, const GroupSpan& bracket, const Elem& elem, const Tok& semi, const Expr& len) {
+  TokenStream inner;
+  elem.to_tokens(inner);
+  print_punct(inner, ';', semi);
+  len.to_tokens(inner);
+  print_group(out, Delimiter::Bracket, bracket, std::move(inner));
+}
+
 void print_generic_args_opt(TokenStream& out, const std::optional<Box<AngleBracketedArgs>>& generics) {
   if (generics) (*generics)->to_tokens(out);
 }
@@ -268,20 +288,8 @@ void Type::to_tokens(TokenStream& out) const {
       if (t.mut_token) print_keyword(out, "mut", *t.mut_token);
       t.elem->to_tokens(out);
     }
-    void operator()(const TypeTuple& t) const {
-      TokenStream inner;
-      print_punctuated(inner, t.elems, ",");
-      // A one-element tuple needs its comma.
-      if (t.elems.size() == 1 && !t.elems.trailing()) print_punct(inner, ',', Tok(Span::call_site()));
-      print_group(out, Delimiter::Parenthesis, t.paren, std::move(inner));
-    }
-    void operator()(const TypeArray& t) const {
-      TokenStream inner;
-      t.elem->to_tokens(inner);
-      print_punct(inner, ';', t.semi);
-      t.len->to_tokens(inner);
-      print_group(out, Delimiter::Bracket, t.bracket, std::move(inner));
-    }
+    void operator()(const TypeTuple& t) const { print_tuple(out, t.paren, t.elems); }
+    void operator()(const TypeArray& t) const { print_repeat(out, t.bracket, *t.elem, t.semi, *t.len); }
     void operator()(const TypeSlice& t) const {
       print_group(out, Delimiter::Bracket, t.bracket, tokens_of(*t.elem));
     }
@@ -355,18 +363,19 @@ void Expr::to_tokens(TokenStream& out) const {
     }
     void operator()(const ExprCall& e) const {
       e.func->to_tokens(out);
-      TokenStream inner;
-      print_punctuated(inner, e.args, ",");
-      print_group(out, Delimiter::Parenthesis, e.paren, std::move(inner));
+      print_arguments(e.paren, e.args);
     }
     void operator()(const ExprMethodCall& e) const {
       e.receiver->to_tokens(out);
       print_punct(out, '.', e.dot);
       e.method.to_tokens(out);
       if (e.turbofish) e.turbofish->to_tokens(out);
+      print_arguments(e.paren, e.args);
+    }
+    void print_arguments(const GroupSpan& paren, const Punctuated<Expr>& args) const {
       TokenStream inner;
-      print_punctuated(inner, e.args, ",");
-      print_group(out, Delimiter::Parenthesis, e.paren, std::move(inner));
+      print_punctuated(inner, args, ",");
+      print_group(out, Delimiter::Parenthesis, paren, std::move(inner));
     }
     void operator()(const ExprField& e) const {
       e.base->to_tokens(out);
@@ -392,24 +401,13 @@ void Expr::to_tokens(TokenStream& out) const {
       print_group(out, Delimiter::Parenthesis, e.paren, tokens_of(*e.expr));
     }
     void operator()(const ExprGroup& e) const { print_group(out, Delimiter::None, e.group, tokens_of(*e.expr)); }
-    void operator()(const ExprTuple& e) const {
-      TokenStream inner;
-      print_punctuated(inner, e.elems, ",");
-      if (e.elems.size() == 1 && !e.elems.trailing()) print_punct(inner, ',', Tok(Span::call_site()));
-      print_group(out, Delimiter::Parenthesis, e.paren, std::move(inner));
-    }
+    void operator()(const ExprTuple& e) const { print_tuple(out, e.paren, e.elems); }
     void operator()(const ExprArray& e) const {
       TokenStream inner;
       print_punctuated(inner, e.elems, ",");
       print_group(out, Delimiter::Bracket, e.bracket, std::move(inner));
     }
-    void operator()(const ExprRepeat& e) const {
-      TokenStream inner;
-      e.expr->to_tokens(inner);
-      print_punct(inner, ';', e.semi);
-      e.len->to_tokens(inner);
-      print_group(out, Delimiter::Bracket, e.bracket, std::move(inner));
-    }
+    void operator()(const ExprRepeat& e) const { print_repeat(out, e.bracket, *e.expr, e.semi, *e.len); }
     void operator()(const ExprTry& e) const {
       e.expr->to_tokens(out);
       print_punct(out, '?', e.question);
