@@ -288,21 +288,28 @@ std::pair<uint32_t, size_t> decode_at(std::string_view s, size_t i) {
 
 bool is_control(uint32_t cp) { return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0); }
 
-// Escapes `value` for the inside of a string literal (`debug` additionally
-// leaves a single quote alone, as both forms do).
+// The escapes that string and byte-string literals share; false for any
+// other character.
+bool append_named_escape(std::string& out, uint32_t c) {
+  switch (c) {
+    case '"': out += "\\\""; return true;
+    case '\\': out += "\\\\"; return true;
+    case '\n': out += "\\n"; return true;
+    case '\r': out += "\\r"; return true;
+    case '\t': out += "\\t"; return true;
+    case '\0': out += "\\0"; return true;
+    default: return false;
+  }
+}
+
+// Escapes `value` for the inside of a string literal; a single quote needs
+// no escape there.
 void escape_into(std::string& out, std::string_view value) {
   for (size_t i = 0; i < value.size();) {
     auto [cp, len] = decode_at(value, i);
-    switch (cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (is_control(cp)) append_unicode_escape(out, cp);
-        else out.append(value.substr(i, len));
+    if (!append_named_escape(out, cp)) {
+      if (is_control(cp)) append_unicode_escape(out, cp);
+      else out.append(value.substr(i, len));
     }
     i += len;
   }
@@ -366,21 +373,13 @@ TokenTree make_byte_string_literal(std::string_view bytes, Span span) {
   text += "b\"";
   for (char c : bytes) {
     unsigned char u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': text += "\\\""; break;
-      case '\\': text += "\\\\"; break;
-      case '\n': text += "\\n"; break;
-      case '\r': text += "\\r"; break;
-      case '\t': text += "\\t"; break;
-      case '\0': text += "\\0"; break;
-      default:
-        if (u < 0x20 || u >= 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(u));
-          text += buf;
-        } else {
-          text += c;
-        }
+    if (append_named_escape(text, u)) continue;
+    if (u < 0x20 || u >= 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(u));
+      text += buf;
+    } else {
+      text += c;
     }
   }
   text += '"';

@@ -4,31 +4,27 @@
 
 namespace vkd::syntax {
 
-TokenTree TokenTree::ident(std::string_view text, Span span, bool raw) {
+TokenTree TokenTree::leaf(Kind kind, std::string_view text, Span span) {
   TokenTree t;
-  t.kind_ = Kind::Ident;
+  t.kind_ = kind;
   t.text_ = text;
-  t.raw_ = raw;
   t.span_ = span;
+  return t;
+}
+
+TokenTree TokenTree::ident(std::string_view text, Span span, bool raw) {
+  TokenTree t = leaf(Kind::Ident, text, span);
+  t.raw_ = raw;
   return t;
 }
 
 TokenTree TokenTree::punct(char ch, Spacing spacing, Span span) {
-  TokenTree t;
-  t.kind_ = Kind::Punct;
-  t.text_.assign(1, ch);
+  TokenTree t = leaf(Kind::Punct, std::string_view(&ch, 1), span);
   t.spacing_ = spacing;
-  t.span_ = span;
   return t;
 }
 
-TokenTree TokenTree::literal(std::string_view source_text, Span span) {
-  TokenTree t;
-  t.kind_ = Kind::Literal;
-  t.text_ = source_text;
-  t.span_ = span;
-  return t;
-}
+TokenTree TokenTree::literal(std::string_view source_text, Span span) { return leaf(Kind::Literal, source_text, span); }
 
 TokenTree TokenTree::group(Delimiter delim, TokenStream stream, Span span) {
   TokenTree t;

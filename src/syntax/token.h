@@ -64,6 +64,8 @@ class TokenTree {
   bool is_punct(char ch) const { return kind_ == Kind::Punct && text_.size() == 1 && text_[0] == ch; }
 
  private:
+  static TokenTree leaf(Kind kind, std::string_view text, Span span);
+
   Kind kind_ = Kind::Punct;
   Delimiter delim_ = Delimiter::None;
   Spacing spacing_ = Spacing::Alone;
