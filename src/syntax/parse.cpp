@@ -1379,8 +1379,29 @@ std::vector<Attribute> parse_outer_attributes(ParseStream& s) {
   return attrs;
 }
 
+// A visibility that a macro passed through `$vis:vis` arrives inside an
+// invisible group: empty, or holding exactly one visibility.
+static bool is_grouped_visibility(ParseStream& s) {
+  if (!s.peek_group(Delimiter::None)) return false;
+  const TokenTree* group = s.peek_tree();
+  const TokenStream& inner = group->stream();
+  if (inner.empty()) return true;
+  if (!inner[0].is_keyword("pub")) return false;
+  ParseStream in = s.child(inner, group->span());
+  try {
+    parse_visibility(in);
+  } catch (const Error&) {
+    return false;
+  }
+  return in.is_empty();
+}
+
 Visibility parse_visibility(ParseStream& s) {
   Visibility vis;
+  if (is_grouped_visibility(s)) {
+    vis.tokens.push(s.next_tree());
+    return vis;
+  }
   if (!s.peek_keyword("pub")) return vis;
   size_t start = s.position();
   s.next_tree();

@@ -138,6 +138,34 @@ TEST(Parse, VisibilityOnlyTakesRestrictionsInItsParentheses) {
   EXPECT_TRUE(fields[2].ty.as<TypeParen>());
 }
 
+// A macro's `$vis:vis` reaches the derive as an invisible group, possibly
+// empty; a grouped type in a tuple field is not a visibility.
+TEST(Parse, VisibilityFromAMacroArrivesInAnInvisibleGroup) {
+  SourceMap map;
+  const char* cases[] = {"pub", "pub(crate)", ""};
+  for (const char* vis : cases) {
+    TokenStream item;
+    item.push_group(Delimiter::None, lex_ok(vis, map), Span{40});
+    item.append(lex_ok("struct V { a: u8 }", map));
+    Result<DeriveInput> input = parse_derive_input(item);
+    ASSERT_TRUE(input.ok()) << vis << ": " << input.error().messages()[0].text;
+    EXPECT_EQ(input->vis.tokens.size(), 1u) << vis;
+    EXPECT_TRUE(tokens_of(*input).equals(item, true)) << vis;
+  }
+
+  TokenStream tuple = lex_ok("struct W", map);
+  TokenStream field;
+  field.push_group(Delimiter::None, lex_ok("u8", map), Span{41});
+  tuple.push_group(Delimiter::Parenthesis, field, Span{42});
+  tuple.append(lex_ok(";", map));
+  Result<DeriveInput> input = parse_derive_input(tuple);
+  ASSERT_TRUE(input.ok());
+  const auto& fields = std::get<DataStruct>(input->data).fields.fields.items;
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_TRUE(fields[0].vis.inherited());
+  EXPECT_TRUE(fields[0].ty.as<TypeGroup>());
+}
+
 TEST(Parse, QualifiedSelfKeepsItsPosition) {
   struct Case {
     const char* source;

@@ -68,6 +68,20 @@ macro_rules! wrapper {
 wrapper!(Wrapped, Option<u8>);
 wrapper!(WrappedPath, std::collections::BTreeMap<String, i32>);
 
+/// A visibility passed through `$vis:vis` reaches the derive inside an
+/// invisible group, also when it is empty.
+macro_rules! with_visibility {
+    ($vis:vis $name:ident) => {
+        #[derive(Serialize, Deserialize)]
+        $vis struct $name {
+            $vis a: u8,
+        }
+    };
+}
+with_visibility!(pub PublicViaMacro);
+with_visibility!(pub(crate) CrateViaMacro);
+with_visibility!(PrivateViaMacro);
+
 /// Literals of every kind and escapes inside attribute strings cross the
 /// bridge unchanged.
 #[derive(Serialize, Deserialize)]
