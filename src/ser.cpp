@@ -61,9 +61,9 @@ std::vector<TokenStream> bound_names(const std::vector<Field>& fields) {
 // A position used as a member (`self.0`): unsuffixed, at the call site.
 TokenStream index_member(size_t index) { return syntax::QuoteValue(Int::unsuffixed(index)).stream(); }
 
-TokenStream concat(const std::vector<TokenStream>& pieces) {
+TokenStream concat(std::vector<TokenStream> pieces) {
   TokenStream out;
-  for (const TokenStream& piece : pieces) out.append(piece);
+  for (TokenStream& piece : pieces) out.append(std::move(piece));
   return out;
 }
 
