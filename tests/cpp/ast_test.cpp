@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "internals/receiver.h"
+#include "model_fixture.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 
@@ -17,33 +17,17 @@ using syntax::Span;
 
 // One derive's view of an item: the parsed input (which the model points
 // into), the model, and the diagnostics recorded while building it.
-struct Built {
-  syntax::SourceMap map;
-  syntax::DeriveInput input;
-  std::optional<ast::Container> model;
+struct Built : model_test::Item {
   std::vector<std::string> errors;  // "line:col: message", at the start span
 
   Built(const std::string& source, DeriveKind derive = DeriveKind::Deserialize) {
-    syntax::Result<syntax::TokenStream> tokens = syntax::lex(source, map);
-    EXPECT_TRUE(tokens.ok()) << source;
-    syntax::Result<syntax::DeriveInput> parsed = syntax::parse_derive_input(*tokens);
-    EXPECT_TRUE(parsed.ok()) << source;
-    input = std::move(parsed).value();
-    replace_receiver(input);
-    Ctxt cx;
-    model = ast::Container::from_ast(cx, input, derive);
-    if (std::optional<syntax::Error> error = cx.check()) {
-      for (const syntax::ErrorMessage& m : error->messages()) {
-        const auto* start = map.find(m.start);
-        errors.push_back((start ? std::to_string(start->start.line) + ":" + std::to_string(start->start.column)
-                                : std::string("call-site")) +
-                         ": " + m.text);
-      }
-    }
+    model_test::build(*this, source, derive, true);
+    for (const syntax::ErrorMessage& m : diagnostics)
+      errors.push_back(model_test::line_col(map, m.start, false, "call-site") + ": " + m.text);
   }
 
-  const ast::Data::Struct& body() const { return *model->data.as_struct(); }
-  const std::vector<ast::Variant>& variants() const { return model->data.as_enum()->variants; }
+  const ast::Data::Struct& body() const { return *cont->data.as_struct(); }
+  const std::vector<ast::Variant>& variants() const { return cont->data.as_enum()->variants; }
 };
 
 std::vector<std::string> texts(const NameSet& names) {
@@ -60,12 +44,12 @@ TEST(ContainerModelTest, StructShapes) {
   const size_t field_counts[] = {0, 0, 1, 0, 1, 2};
   for (size_t i = 0; i < std::size(cases); ++i) {
     Built built(cases[i].first);
-    ASSERT_TRUE(built.model) << cases[i].first;
+    ASSERT_TRUE(built.cont) << cases[i].first;
     EXPECT_EQ(built.body().style, cases[i].second) << cases[i].first;
     EXPECT_EQ(built.body().fields.size(), field_counts[i]) << cases[i].first;
-    EXPECT_EQ(built.model->ident.text, "S");
-    EXPECT_EQ(built.model->node, &built.input);
-    EXPECT_EQ(built.model->generics, &built.input.generics);
+    EXPECT_EQ(built.cont->ident.text, "S");
+    EXPECT_EQ(built.cont->node, &built.input);
+    EXPECT_EQ(built.cont->generics, &built.input.generics);
   }
 }
 
@@ -168,7 +152,7 @@ TEST(ContainerModelTest, RenameRulesFollowVariantThenContainer) {
       "    ThirdOne(u8, u8),\n"
       "}");
   ASSERT_TRUE(built.errors.empty()) << built.errors.front();
-  const auto& name = built.model->attrs.name();
+  const auto& name = built.cont->attrs.name();
   EXPECT_EQ(name.serialize_name().value, "MyEnum");  // the container's name is never converted
   EXPECT_TRUE(name.aliases().empty());
 
@@ -219,22 +203,22 @@ TEST(ContainerModelTest, StructFieldsFollowRenameAll) {
 
 TEST(ContainerModelTest, UnionsYieldNoModel) {
   Built built("#[vekta(typo)]\nunion U { a: u8 }");
-  EXPECT_FALSE(built.model);
+  EXPECT_FALSE(built.cont);
   EXPECT_EQ(built.errors, (std::vector<std::string>{"1:9: unknown vekta container attribute `typo`",
                                                     "1:1: Vekta does not support derive for unions"}));
 }
 
 TEST(ContainerModelTest, AllFieldsAndGetters) {
   Built built("enum E { A(u8), B, C { x: u8, y: u8 } }");
-  std::vector<const ast::Field*> all = built.model->data.all_fields();
+  std::vector<const ast::Field*> all = built.cont->data.all_fields();
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0], &built.variants()[0].fields[0]);
   EXPECT_EQ(all[1]->member.named()->text, "x");
   EXPECT_EQ(all[2]->member.named()->text, "y");
-  EXPECT_FALSE(built.model->data.has_getter());
+  EXPECT_FALSE(built.cont->data.has_getter());
 
   Built remote("#[vekta(remote = \"R\")]\nstruct S { a: u8, #[vekta(getter = \"R::b\")] b: u8 }");
-  EXPECT_TRUE(remote.model->data.has_getter());
+  EXPECT_TRUE(remote.cont->data.has_getter());
 }
 
 TEST(ContainerModelTest, ImpliedDefaultsAndBorrowing) {

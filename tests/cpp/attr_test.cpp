@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "internals/ast.h"
-#include "internals/ctxt.h"
+#include "model_fixture.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 
@@ -22,10 +22,7 @@ using syntax::Span;
 // An item parsed from Rust text and its model, with every diagnostic the
 // model builder recorded, each as "line:column-line:column message" (the
 // call site prints as 0:0).
-struct Derived {
-  SourceMap map;
-  syntax::DeriveInput input;
-  std::optional<ast::Container> cont;
+struct Derived : model_test::Item {
   std::vector<std::string> errors;
 
   const attr::Container& attrs() const { return cont->attrs; }
@@ -37,32 +34,13 @@ struct Derived {
   }
 };
 
-std::string position(const SourceMap& map, Span span, bool end) {
-  const SourceMap::Range* range = map.find(span);
-  if (range == nullptr) return "0:0";
-  const SourceMap::Position& pos = end ? range->end : range->start;
-  return std::to_string(pos.line) + ":" + std::to_string(pos.column);
-}
+std::string position(const SourceMap& map, Span span, bool end) { return model_test::line_col(map, span, end, "0:0"); }
 
 std::unique_ptr<Derived> derive(std::string_view source, DeriveKind kind = DeriveKind::Serialize) {
   auto out = std::make_unique<Derived>();
-  syntax::Result<syntax::TokenStream> tokens = syntax::lex(source, out->map);
-  if (!tokens.ok()) {
-    ADD_FAILURE() << source << ": " << tokens.error().messages()[0].text;
-    return out;
-  }
-  syntax::Result<syntax::DeriveInput> input = syntax::parse_derive_input(*tokens);
-  if (!input.ok()) {
-    ADD_FAILURE() << source << ": " << input.error().messages()[0].text;
-    return out;
-  }
-  out->input = std::move(input).value();
-  Ctxt cx;
-  out->cont = ast::Container::from_ast(cx, out->input, kind);
-  if (std::optional<syntax::Error> errors = cx.check()) {
-    for (const syntax::ErrorMessage& m : errors->messages()) {
-      out->errors.push_back(position(out->map, m.start, false) + "-" + position(out->map, m.end, true) + " " + m.text);
-    }
+  model_test::build(*out, source, kind, false);
+  for (const syntax::ErrorMessage& m : out->diagnostics) {
+    out->errors.push_back(position(out->map, m.start, false) + "-" + position(out->map, m.end, true) + " " + m.text);
   }
   return out;
 }

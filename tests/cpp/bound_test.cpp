@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codegen_fixture.h"
+#include "model_fixture.h"
 #include "internals/attr.h"
 #include "syntax/error.h"
 #include "syntax/lexer.h"
@@ -17,9 +17,9 @@ namespace {
 
 namespace ast = internals::ast;
 namespace attr = internals::attr;
-using codegen_test::derive;
-using codegen_test::squeeze;
-using codegen_test::squeeze_node;
+using model_test::derive;
+using model_test::squeeze;
+using model_test::squeeze_node;
 using syntax::Generics;
 using syntax::Span;
 using syntax::TokenStream;
@@ -125,9 +125,9 @@ TEST(WithBound, PredicateSpans) {
   TokenStream where = syntax::tokens_of(generics.where_clause_printer());
   ASSERT_EQ(squeeze(where), squeeze("where T: _vekta::Serialize, T::Item: _vekta::Serialize"));
   EXPECT_TRUE(where[0].span().is_call_site());                        // `where`
-  EXPECT_EQ(codegen_test::position(*item, where[1].span()), "1:10");  // `T` as declared
+  EXPECT_EQ(model_test::position(*item, where[1].span()), "1:10");  // `T` as declared
   EXPECT_TRUE(where[2].span().is_call_site());                        // `:`
-  EXPECT_EQ(codegen_test::position(*item, where[8].span()), "1:24");  // `T` of the field's `T::Item`
+  EXPECT_EQ(model_test::position(*item, where[8].span()), "1:24");  // `T` of the field's `T::Item`
 }
 
 TEST(WithBound, BoundPathIsWrittenAsGiven) {

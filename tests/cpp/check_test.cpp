@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "internals/ast.h"
-#include "internals/receiver.h"
+#include "model_fixture.h"
 #include "syntax/lexer.h"
 #include "syntax/parse.h"
 
@@ -18,28 +18,12 @@ using syntax::Span;
 // Builds the model of `source` for one derive, as the generators do, and
 // returns every recorded diagnostic as "line:col-line:col: message".
 std::vector<std::string> diagnostics(const std::string& source, DeriveKind derive) {
-  syntax::SourceMap map;
-  syntax::Result<syntax::TokenStream> tokens = syntax::lex(source, map);
-  EXPECT_TRUE(tokens.ok()) << source;
-  if (!tokens.ok()) return {};
-  syntax::Result<syntax::DeriveInput> input = syntax::parse_derive_input(*tokens);
-  EXPECT_TRUE(input.ok()) << source;
-  if (!input.ok()) return {};
-
-  replace_receiver(*input);
-  Ctxt cx;
-  ast::Container::from_ast(cx, *input, derive);
+  model_test::Item item;
+  model_test::build(item, source, derive, true);
   std::vector<std::string> out;
-  if (std::optional<syntax::Error> error = cx.check()) {
-    for (const syntax::ErrorMessage& m : error->messages()) {
-      const syntax::SourceMap::Range* start = map.find(m.start);
-      const syntax::SourceMap::Range* end = map.find(m.end);
-      auto position = [](const syntax::SourceMap::Position& p) {
-        return std::to_string(p.line) + ":" + std::to_string(p.column);
-      };
-      out.push_back((start ? position(start->start) : "call-site") + "-" + (end ? position(end->end) : "call-site") +
-                    ": " + m.text);
-    }
+  for (const syntax::ErrorMessage& m : item.diagnostics) {
+    out.push_back(model_test::line_col(item.map, m.start, false, "call-site") + "-" +
+                  model_test::line_col(item.map, m.end, true, "call-site") + ": " + m.text);
   }
   return out;
 }

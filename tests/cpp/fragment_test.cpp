@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "codegen_fixture.h"
+#include "model_fixture.h"
 #include "dummy.h"
 #include "syntax/lexer.h"
 #include "syntax/quote.h"
@@ -15,9 +15,9 @@
 namespace vkd {
 namespace {
 
-using codegen_test::derive;
-using codegen_test::squeeze;
-using codegen_test::squeeze_node;
+using model_test::derive;
+using model_test::squeeze;
+using model_test::squeeze_node;
 using fragment::Fragment;
 using syntax::Span;
 using syntax::TokenStream;
@@ -105,14 +105,14 @@ TEST(ThisPath, Spans) {
   ASSERT_TRUE(local->cont);
   TokenStream name = syntax::tokens_of(this_value(local->model()));
   ASSERT_EQ(name.size(), 1u);
-  EXPECT_EQ(codegen_test::position(*local, name[0].span()), "1:8");
+  EXPECT_EQ(model_test::position(*local, name[0].span()), "1:8");
 
   auto remote = derive("#[vekta(remote = \"a::B<T>\")] struct Item(u8);");
   ASSERT_TRUE(remote->cont);
   TokenStream value = syntax::tokens_of(this_value(remote->model()));
   ASSERT_EQ(squeeze(value), "a::B::<T>");
   const Span literal = value[0].span();
-  EXPECT_EQ(codegen_test::position(*remote, literal), "1:18");
+  EXPECT_EQ(model_test::position(*remote, literal), "1:18");
   for (size_t i = 0; i < value.size(); ++i) EXPECT_EQ(value[i].span(), literal) << i;
 }
 
@@ -147,7 +147,7 @@ TEST(WrapInConst, CustomLibraryPath) {
   const TokenStream& body = wrapped[wrapped.size() - 2].stream();
   ASSERT_EQ(squeeze(body), "usemy::libas_vekta;");
   EXPECT_TRUE(body[0].span().is_call_site());                        // `use`
-  EXPECT_EQ(codegen_test::position(*item, body[1].span()), "1:17");  // `my`, from the literal
+  EXPECT_EQ(model_test::position(*item, body[1].span()), "1:17");  // `my`, from the literal
   EXPECT_TRUE(body[5].span().is_call_site());                        // `as`
 }
 

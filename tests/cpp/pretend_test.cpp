@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "codegen_fixture.h"
+#include "model_fixture.h"
 
 namespace vkd {
 namespace {
 
-using codegen_test::derive;
-using codegen_test::squeeze;
+using model_test::derive;
+using model_test::squeeze;
 using syntax::TokenStream;
 
 struct PretendCase {
@@ -138,14 +138,14 @@ TEST(PretendUsedSpans, NamesKeepTheirSpansPlaceholdersAreNew) {
     if (tree.is_ident() && tree.text() == "Item") ident = &tree;
   }
   ASSERT_TRUE(ident);
-  EXPECT_EQ(codegen_test::position(*item, ident->span()), "1:8");
+  EXPECT_EQ(model_test::position(*item, ident->span()), "1:8");
   const TokenStream& arms = code.back().stream();
   // _vekta :: __private :: Some ( Item { alpha : __v0 } )
   const TokenStream& some = arms[7].stream();
   ASSERT_EQ(squeeze(some), "Item{alpha:__v0}");
-  EXPECT_EQ(codegen_test::position(*item, some[0].span()), "1:8");
+  EXPECT_EQ(model_test::position(*item, some[0].span()), "1:8");
   const TokenStream& fields = some[1].stream();
-  EXPECT_EQ(codegen_test::position(*item, fields[0].span()), "1:15");
+  EXPECT_EQ(model_test::position(*item, fields[0].span()), "1:15");
   EXPECT_TRUE(fields[1].span().is_call_site());
   EXPECT_TRUE(fields[2].span().is_call_site());
   EXPECT_TRUE(some[1].span().is_call_site());
